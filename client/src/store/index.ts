@@ -1,0 +1,3 @@
+export * from './notesStore';
+export * from './workingSet';
+export type * from './fileRecord';

@@ -1,0 +1,145 @@
+import { deleteDB, openDB, type DBSchema, type IDBPDatabase } from 'idb';
+import type { NoteRecord, NotebookRecord } from '../model/records';
+import type { FileRecord } from './fileRecord';
+import { noteMap, notebookMap } from './workingSet';
+
+/**
+ * The signed-in account's local database. Records are stored whole as structured clones, so
+ * document states stay byte arrays and attachment contents stay Blobs.
+ */
+
+interface NotesDB extends DBSchema {
+  notes: { key: string; value: NoteRecord };
+  notebooks: { key: string; value: NotebookRecord };
+  files: { key: string; value: FileRecord; indexes: { byNote: string } };
+  kv: { key: string; value: unknown };
+}
+
+export type NotesDatabase = IDBPDatabase<NotesDB>;
+
+export const NOT_OPEN_MESSAGE = "The notes store isn't open.";
+
+let db: NotesDatabase | null = null;
+
+/** The account's database name; the sub is used as given. */
+export function databaseName(sub: string): string {
+  return `marlix-notes-${sub}`;
+}
+
+function openDatabase(): NotesDatabase {
+  if (!db) throw new Error(NOT_OPEN_MESSAGE);
+  return db;
+}
+
+/** Closes the open database, if any, and opens the account's own, creating its stores when new. */
+export async function openStore(sub: string): Promise<NotesDatabase> {
+  closeOpenDatabase();
+  const opened = await openDB<NotesDB>(databaseName(sub), 1, {
+    // Version 1 is the only version, so a new database is the only upgrade there is.
+    upgrade(database) {
+      database.createObjectStore('notes', { keyPath: 'id' });
+      database.createObjectStore('notebooks', { keyPath: 'id' });
+      database.createObjectStore('files', { keyPath: 'id' }).createIndex('byNote', 'noteId');
+      database.createObjectStore('kv');
+    },
+  });
+  // A second open may have finished while this one waited; the later call's database wins.
+  closeOpenDatabase();
+  db = opened;
+  requestPersistence();
+  return opened;
+}
+
+function closeOpenDatabase(): void {
+  db?.close();
+  db = null;
+}
+
+/** Asks the browser not to evict the notes under storage pressure; its answer changes nothing. */
+function requestPersistence(): void {
+  const storage = (globalThis.navigator as Navigator | undefined)?.storage;
+  if (typeof storage?.persist !== 'function') return;
+  try {
+    storage.persist().catch(() => undefined);
+  } catch {
+    // Some web views throw synchronously outside a secure context.
+  }
+}
+
+/**
+ * Closes and forgets the open database, then deletes the account's database. Completes on
+ * success, failure, or when another connection blocks the deletion (which then finishes once
+ * that connection closes); none of these is reported. Needs no open database.
+ */
+export async function deleteStore(sub: string): Promise<void> {
+  closeOpenDatabase();
+  await new Promise<void>((resolve) => {
+    try {
+      deleteDB(databaseName(sub), { blocked: () => resolve() }).then(
+        () => resolve(),
+        () => resolve(),
+      );
+    } catch {
+      resolve();
+    }
+  });
+}
+
+/** Replaces the working set with exactly the stored records, in ascending id order. */
+export async function loadAll(): Promise<void> {
+  const database = openDatabase();
+  noteMap.clear();
+  notebookMap.clear();
+  for (const note of await database.getAll('notes')) noteMap.set(note.id, note);
+  for (const notebook of await database.getAll('notebooks')) notebookMap.set(notebook.id, notebook);
+}
+
+export async function putNote(note: NoteRecord): Promise<void> {
+  await openDatabase().put('notes', note);
+}
+
+export async function removeNote(id: string): Promise<void> {
+  await openDatabase().delete('notes', id);
+}
+
+export async function putNotebook(notebook: NotebookRecord): Promise<void> {
+  await openDatabase().put('notebooks', notebook);
+}
+
+export async function removeNotebook(id: string): Promise<void> {
+  await openDatabase().delete('notebooks', id);
+}
+
+export async function getFile(id: string): Promise<FileRecord | undefined> {
+  return openDatabase().get('files', id);
+}
+
+export async function putFile(file: FileRecord): Promise<void> {
+  await openDatabase().put('files', file);
+}
+
+export async function allFiles(): Promise<FileRecord[]> {
+  return openDatabase().getAll('files');
+}
+
+/** Deletes every attachment record of the note in one transaction. */
+export async function removeFilesOfNote(noteId: string): Promise<void> {
+  const tx = openDatabase().transaction('files', 'readwrite');
+  const committed = tx.done;
+  try {
+    const keys = await tx.store.index('byNote').getAllKeys(noteId);
+    await Promise.all(keys.map((key) => tx.store.delete(key)));
+  } catch (error) {
+    committed.catch(() => undefined);
+    throw error;
+  }
+  await committed;
+}
+
+export async function kvGet(key: string): Promise<unknown> {
+  return openDatabase().get('kv', key);
+}
+
+export async function kvPut(key: string, value: unknown): Promise<void> {
+  await openDatabase().put('kv', value, key);
+}
