@@ -1,0 +1,94 @@
+#pragma once
+// The application being built and then run: context, managed state, windows, plugins.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "framework/backend.h"
+#include "framework/context.h"
+#include "framework/invoke.h"
+#include "framework/plugins.h"
+#include "framework/window.h"
+
+namespace framework {
+
+/// A failure while building the application; its text follows the "error while running …"
+/// line at start.
+struct BuildError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// Ends the program with a message; used for programming errors and impossible states.
+[[noreturn]] void panic(const std::string& message);
+
+/// Demangled name of a type, for messages.
+std::string type_name(const std::type_info& type);
+
+class App {
+public:
+    App(Context context, std::unique_ptr<Backend> backend, std::vector<Plugin> plugins,
+        InvokeHandler invoke_handler, std::vector<std::string> args);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    const Context& context() const { return context_; }
+    const std::vector<std::string>& args() const { return args_; }
+    const std::vector<Plugin>& plugins() const { return plugins_; }
+    const InvokeHandler& invoke_handler() const { return invoke_handler_; }
+    Backend& backend() { return *backend_; }
+
+    /// Settings of the plugin of kind `T`, or nullptr when it was not added.
+    template <class T>
+    const T* plugin_settings() const {
+        for (const auto& p : plugins_)
+            if (auto s = std::any_cast<T>(&p.settings)) return s;
+        return nullptr;
+    }
+    bool has_plugin(const std::string& name) const;
+
+    /// Registers a state value; false (and nothing changes) when one of that type exists.
+    template <class T>
+    bool manage(std::shared_ptr<T> value) {
+        return states_.emplace(std::type_index(typeid(T)), std::move(value)).second;
+    }
+    /// The registered state of type T; a missing state is a programming error.
+    template <class T>
+    T& state() const {
+        auto it = states_.find(std::type_index(typeid(T)));
+        if (it == states_.end())
+            panic("state not managed for field: " + type_name(typeid(T)) +
+                  "; call app.manage() before using it");
+        return *static_cast<T*>(it->second.get());
+    }
+
+    std::shared_ptr<Window> create_window(const WindowConfig& config);
+    std::shared_ptr<Window> get_window(const std::string& label) const;
+    /// Backends call this when a window is gone for good.
+    void forget_window(const std::string& label);
+
+    void post(std::function<void()> fn) { backend_->post(std::move(fn)); }
+    void exit(int code) { backend_->exit(code); }
+    int run() { return backend_->run(*this); }
+
+    /// Per-user folders derived from the identifier ($XDG_CONFIG_HOME/<id>, $XDG_DATA_HOME/<id>).
+    std::optional<std::filesystem::path> config_dir() const;
+    std::optional<std::filesystem::path> data_dir() const;
+
+private:
+    Context context_;
+    std::unique_ptr<Backend> backend_;
+    std::vector<Plugin> plugins_;
+    InvokeHandler invoke_handler_;
+    std::vector<std::string> args_;
+    std::map<std::type_index, std::shared_ptr<void>> states_;
+    std::map<std::string, std::shared_ptr<Window>> windows_;
+};
+
+}  // namespace framework

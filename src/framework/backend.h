@@ -1,0 +1,30 @@
+#pragma once
+// What a platform backend provides. The shell never sees it directly: it talks to App.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/window.h"
+
+namespace framework {
+
+class App;
+
+enum class StartResult { primary, handed_to_running_instance };
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    /// Prepares the platform before setup. Throws BuildError when that fails. With the
+    /// single-instance plugin, a second launch hands its arguments to the running instance
+    /// and answers handed_to_running_instance.
+    virtual StartResult start(App& app) = 0;
+    /// Runs the event loop on the calling (main) thread until exit; answers the exit code.
+    virtual int run(App& app) = 0;
+    virtual void exit(int code) = 0;
+    /// Runs `fn` on the main thread, soon. Safe from any thread.
+    virtual void post(std::function<void()> fn) = 0;
+    virtual std::shared_ptr<Window> create_window(App& app, const WindowConfig& config) = 0;
+};
+
+}  // namespace framework

@@ -1,0 +1,122 @@
+#include "framework/gtk/gtk_backend.h"
+
+#include <gtk/gtk.h>
+
+#include <vector>
+
+#include "framework/gtk/gtk_window.h"
+
+namespace framework::gtk {
+namespace {
+
+void set_default_icon(const Context& context) {
+    if (!context.default_window_icon) return;
+    const auto& png = context.default_window_icon->png;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool ok = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) &&
+              gdk_pixbuf_loader_close(loader, nullptr);
+    // An icon that cannot be decoded leaves the windows with the system's default icon.
+    if (GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr)
+        gtk_window_set_default_icon(pixbuf);
+    g_object_unref(loader);
+}
+
+class GtkBackend : public Backend {
+public:
+    StartResult start(App& app) override {
+        if (!gtk_init_check(nullptr, nullptr))
+            throw BuildError("failed to initialise GTK: cannot open the display");
+        const auto& id = app.context().identity;
+        g_set_application_name(id.product_name.c_str());
+        g_set_prgname(id.identifier.c_str());
+        set_default_icon(app.context());
+
+        bool single = app.has_plugin("single-instance");
+        application_ = gtk_application_new(
+            id.identifier.c_str(),
+            single ? G_APPLICATION_HANDLES_COMMAND_LINE
+                   : GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
+        GError* error = nullptr;
+        if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
+            std::string text = error ? error->message : "unknown error";
+            g_clear_error(&error);
+            throw BuildError("failed to register the application: " + text);
+        }
+        app_ = &app;
+        g_signal_connect(application_, "command-line", G_CALLBACK(&GtkBackend::on_command_line), this);
+        if (g_application_get_is_remote(G_APPLICATION(application_))) {
+            // The running instance gets our arguments through its command-line handler.
+            run_application(app);
+            return StartResult::handed_to_running_instance;
+        }
+        return StartResult::primary;
+    }
+
+    int run(App& app) override {
+        g_application_hold(G_APPLICATION(application_));
+        run_application(app);
+        return exit_code_;
+    }
+
+    void exit(int code) override {
+        exit_code_ = code;
+        if (application_) g_application_quit(G_APPLICATION(application_));
+    }
+
+    void post(std::function<void()> fn) override {
+        auto* boxed = new std::function<void()>(std::move(fn));
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    }
+
+    std::shared_ptr<Window> create_window(App& app, const WindowConfig& config) override {
+        return std::make_shared<GtkWebWindow>(app, config);
+    }
+
+private:
+    void run_application(App& app) {
+        std::vector<std::string> args{app.context().identity.main_binary_name};
+        args.insert(args.end(), app.args().begin(), app.args().end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        g_application_run(G_APPLICATION(application_), static_cast<int>(args.size()), argv.data());
+    }
+
+    static int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self) {
+        auto* b = static_cast<GtkBackend*>(self);
+        // The first command line is this process's own, delivered when its loop starts.
+        if (!b->seen_own_command_line_) {
+            b->seen_own_command_line_ = true;
+            if (!g_application_command_line_get_is_remote(line)) return 0;
+        }
+        const auto* settings = b->app_->plugin_settings<plugins::SingleInstance>();
+        if (!settings || !settings->callback) return 0;
+        int argc = 0;
+        gchar** argv = g_application_command_line_get_arguments(line, &argc);
+        std::vector<std::string> args;
+        for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+        g_strfreev(argv);
+        const gchar* cwd = g_application_command_line_get_cwd(line);
+        settings->callback(*b->app_, args, cwd ? cwd : "");
+        return 0;
+    }
+
+    GtkApplication* application_ = nullptr;
+    App* app_ = nullptr;
+    int exit_code_ = 0;
+    bool seen_own_command_line_ = false;
+};
+
+}  // namespace
+
+BackendFactory backend_factory() {
+    return [] { return std::make_unique<GtkBackend>(); };
+}
+
+}  // namespace framework::gtk

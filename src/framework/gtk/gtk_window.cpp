@@ -1,0 +1,124 @@
+#include "framework/gtk/gtk_window.h"
+
+#include "framework/gtk/gtk_web_context.h"
+
+namespace framework::gtk {
+
+GtkWebWindow::GtkWebWindow(App& app, const WindowConfig& config)
+    : app_(app), label_(config.label), on_navigation_(config.on_navigation) {
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window_, config.title.c_str());
+    gtk_window_set_default_size(window_, config.inner_size.width, config.inner_size.height);
+    if (config.min_inner_size) {
+        GdkGeometry hints{};
+        hints.min_width = config.min_inner_size->width;
+        hints.min_height = config.min_inner_size->height;
+        gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+
+    WebKitWebContext* context = config.isolated ? isolated_web_context(app) : app_web_context(app);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+    // WebKitGTK hands drops to the page's own drag-and-drop events already; with the native
+    // handling on, a drop the page leaves alone would navigate the view to the dropped file.
+    (void)config.drag_drop;
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkWebWindow::on_delete), this);
+    g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkWebWindow::on_focus_in), this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkWebWindow::on_focus_out), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(&GtkWebWindow::on_destroy), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWebWindow::on_decide_policy), this);
+
+    webkit_web_view_load_uri(view_, page_address(config.url).c_str());
+    gtk_widget_show(GTK_WIDGET(view_));
+    if (config.visible) gtk_widget_show(GTK_WIDGET(window_));
+}
+
+GtkWebWindow::~GtkWebWindow() {
+    if (!destroyed_ && window_) {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        g_signal_handlers_disconnect_by_data(view_, this);
+        gtk_widget_destroy(GTK_WIDGET(window_));
+    }
+}
+
+void GtkWebWindow::show() {
+    if (!destroyed_) gtk_widget_show(GTK_WIDGET(window_));
+}
+void GtkWebWindow::hide() {
+    if (!destroyed_) gtk_widget_hide(GTK_WIDGET(window_));
+}
+void GtkWebWindow::unminimize() {
+    if (!destroyed_) gtk_window_deiconify(window_);
+}
+void GtkWebWindow::set_focus() {
+    if (!destroyed_) gtk_window_present(window_);
+}
+bool GtkWebWindow::is_visible() const { return !destroyed_ && gtk_widget_get_visible(GTK_WIDGET(window_)); }
+bool GtkWebWindow::is_focused() const { return !destroyed_ && gtk_window_is_active(window_); }
+void GtkWebWindow::close() {
+    if (destroyed_) return;
+    // A close request goes through the same handlers as the user's close button.
+    WindowEvent event{WindowEventKind::close_requested};
+    dispatch(event);
+    if (!event.prevent_close) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+void GtkWebWindow::set_title(const std::string& title) {
+    if (!destroyed_) gtk_window_set_title(window_, title.c_str());
+}
+void GtkWebWindow::on_event(std::function<void(Window&, WindowEvent&)> handler) {
+    handlers_.push_back(std::move(handler));
+}
+
+void GtkWebWindow::dispatch(WindowEvent& event) {
+    auto keep = shared_from_this();
+    for (auto& h : handlers_) h(*this, event);
+}
+
+gboolean GtkWebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    WindowEvent event{WindowEventKind::close_requested};
+    w->dispatch(event);
+    return event.prevent_close ? TRUE : FALSE;
+}
+
+gboolean GtkWebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+    WindowEvent event{WindowEventKind::focused, true};
+    static_cast<GtkWebWindow*>(self)->dispatch(event);
+    return FALSE;
+}
+
+gboolean GtkWebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+    WindowEvent event{WindowEventKind::unfocused, false};
+    static_cast<GtkWebWindow*>(self)->dispatch(event);
+    return FALSE;
+}
+
+void GtkWebWindow::on_destroy(GtkWidget*, gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (w->destroyed_) return;
+    w->destroyed_ = true;
+    auto keep = w->shared_from_this();
+    WindowEvent event{WindowEventKind::destroyed};
+    w->dispatch(event);
+    w->app_.forget_window(w->label_);
+}
+
+gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    if (!w->on_navigation_) return FALSE;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (!w->on_navigation_(uri ? uri : "")) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace framework::gtk

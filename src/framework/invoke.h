@@ -1,0 +1,44 @@
+#pragma once
+// A command call from a page and the one answer it gets.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace framework {
+
+class App;
+
+struct InvokeRequest {
+    std::string command;
+    nlohmann::json args = nlohmann::json::object();
+    std::string window_label;
+};
+
+/// Delivers the answer of one call: a JSON value, or an error text. Copies share one answer,
+/// so whichever copy answers first wins and the rest are ignored. Any thread may answer; the
+/// backend hands the answer to the main thread.
+class InvokeResolver {
+public:
+    using Reply = std::function<void(bool ok, nlohmann::json value)>;
+    explicit InvokeResolver(Reply reply) : shared_(std::make_shared<Shared>(std::move(reply))) {}
+
+    void resolve(nlohmann::json value) const { answer(true, std::move(value)); }
+    void reject(const std::string& error) const { answer(false, error); }
+
+private:
+    struct Shared {
+        explicit Shared(Reply r) : reply(std::move(r)) {}
+        Reply reply;
+        std::atomic<bool> answered{false};
+    };
+    void answer(bool ok, nlohmann::json value) const {
+        if (!shared_->answered.exchange(true)) shared_->reply(ok, std::move(value));
+    }
+    std::shared_ptr<Shared> shared_;
+};
+
+using InvokeHandler = std::function<void(App&, InvokeRequest, InvokeResolver)>;
+
+}  // namespace framework

@@ -1,0 +1,64 @@
+#include "shell/run.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "context/context.h"
+#include "framework/gtk/gtk_backend.h"
+#include "framework/stack_thread.h"
+#include "shell/commands.h"
+#include "shell/handlers.h"
+#include "shell/setup.h"
+
+namespace shell {
+namespace {
+
+constexpr size_t context_stack_bytes = 8 * 1024 * 1024;
+
+[[noreturn]] void fail_start(const std::string& message) {
+    std::cerr << message << std::endl;
+    std::exit(101);
+}
+
+}  // namespace
+
+framework::Shortcut quick_note_shortcut() {
+    return {framework::Modifier::ctrl | framework::Modifier::alt, "KeyN"};
+}
+
+int run_with(framework::BackendFactory backend, std::optional<std::vector<std::string>> args) {
+    const auto shortcut = quick_note_shortcut();
+    framework::Builder builder(std::move(backend));
+    builder.plugin(framework::plugins::single_instance({on_second_instance}))
+        .plugin(framework::plugins::notifications())
+        .plugin(framework::plugins::opener())
+        .plugin(framework::plugins::dialog())
+        .plugin(framework::plugins::autostart({{"--hidden"}}))
+        .plugin(framework::plugins::global_shortcut(
+            {[shortcut](framework::App& app, const framework::Shortcut& pressed,
+                        framework::ShortcutState state) {
+                on_quick_note_shortcut(app, shortcut, pressed, state);
+            }}))
+        .invoke_handler(invoke_handler)
+        .setup([shortcut](framework::App& app) { return setup(app, shortcut); });
+    if (args) builder.args(std::move(*args));
+
+    auto created = framework::run_on_stack_thread<framework::Context>(
+        context_stack_bytes, [] { return context::create_context(framework::embedded_asset_set()); });
+    if (auto* e = std::get_if<framework::ThreadStartError>(&created))
+        fail_start("unable to create thread with 8MiB stack: " + e->message);
+    if (std::holds_alternative<framework::ThreadPanicked>(created))
+        fail_start("the generated application context panicked during creation");
+
+    std::unique_ptr<framework::App> app;
+    try {
+        app = builder.build(std::move(std::get<framework::Context>(created)));
+    } catch (const std::exception& e) {
+        fail_start(std::string("error while running Marlix Notes: ") + e.what());
+    }
+    return app->run();
+}
+
+int run() { return run_with(framework::gtk::backend_factory()); }
+
+}  // namespace shell
