@@ -2,6 +2,7 @@
 // Windows with a web view, as the shell sees them: built from a config, then driven through a
 // handle. The backend implements the handle.
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,10 @@ public:
     virtual bool is_focused() const = 0;
     virtual void close() = 0;
     virtual void set_title(const std::string& title) = 0;
+    /// Asks the desktop to draw the user's eye to the window (the urgency hint on X11).
+    virtual void request_user_attention() = 0;
+    /// Sends an event to the page's listeners of `event`.
+    virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
     virtual void on_event(std::function<void(Window&, WindowEvent&)> handler) = 0;
 };
 

@@ -70,6 +70,14 @@ void GtkWebWindow::on_event(std::function<void(Window&, WindowEvent&)> handler) 
     handlers_.push_back(std::move(handler));
 }
 
+void GtkWebWindow::request_user_attention() {
+    if (!destroyed_) gtk_window_set_urgency_hint(window_, TRUE);
+}
+
+void GtkWebWindow::emit(const std::string&, const nlohmann::json&) {
+    // Delivered by the page bridge, which is installed in the application's own windows.
+}
+
 void GtkWebWindow::dispatch(WindowEvent& event) {
     auto keep = shared_from_this();
     for (auto& h : handlers_) h(*this, event);

@@ -22,6 +22,8 @@ public:
     void close() override;
     void set_title(const std::string& title) override;
     void on_event(std::function<void(Window&, WindowEvent&)> handler) override;
+    void request_user_attention() override;
+    void emit(const std::string& event, const nlohmann::json& payload) override;
 
     GtkWindow* gtk_window() const { return window_; }
     WebKitWebView* web_view() const { return view_; }

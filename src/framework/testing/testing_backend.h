@@ -30,6 +30,12 @@ public:
     void on_event(std::function<void(Window&, WindowEvent&)> handler) override {
         handlers_.push_back(std::move(handler));
     }
+    void request_user_attention() override { log_.push_back("request_user_attention"); }
+    void emit(const std::string& event, const nlohmann::json& payload) override {
+        emitted.emplace_back(event, payload);
+    }
+    /// Events sent to the page, in order.
+    std::vector<std::pair<std::string, nlohmann::json>> emitted;
 
     /// What the test does as the user or the system.
     /// The user clicks the close button; answers whether the window really closed.
