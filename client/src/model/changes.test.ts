@@ -1,0 +1,76 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { notifyChange, onNotesChanged, type ChangeNotice } from './changes';
+
+describe('change notices', () => {
+  let received: ChangeNotice[];
+  let unsubscribe: () => void;
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    received = [];
+    unsubscribe = onNotesChanged((change) => received.push(change));
+  });
+  afterEach(() => {
+    unsubscribe();
+    vi.runOnlyPendingTimers();
+    vi.useRealTimers();
+  });
+
+  it.each<[string, ChangeNotice[], ChangeNotice]>([
+    ['three changes to one note', [{ note: 'a' }, { note: 'a' }, { note: 'a' }], { note: 'a' }],
+    ['one notebook', [{ notebook: 'b' }], { notebook: 'b' }],
+    ['two notes', [{ note: 'a' }, { note: 'b' }], { all: true }],
+    ['a note and a notebook', [{ note: 'a' }, { notebook: 'b' }], { all: true }],
+    ['a note and everything', [{ note: 'a' }, { all: true }], { all: true }],
+  ])('%s within one task reach the listener as one notice', (_case, changes, expected) => {
+    for (const change of changes) notifyChange(change);
+    expect(received).toEqual([]);
+    vi.runAllTimers();
+    expect(received).toEqual([expected]);
+  });
+
+  it('delivers a change made by a listener in a later delivery', () => {
+    const stop = onNotesChanged((change) => {
+      if ('note' in change && change.note === 'a') notifyChange({ note: 'b' });
+    });
+    notifyChange({ note: 'a' });
+    vi.runOnlyPendingTimers();
+    expect(received).toEqual([{ note: 'a' }]);
+    vi.runOnlyPendingTimers();
+    expect(received).toEqual([{ note: 'a' }, { note: 'b' }]);
+    stop();
+  });
+
+  it('calls listeners in subscription order, once each, and not after unsubscribing', () => {
+    const calls: string[] = [];
+    const first = (): void => void calls.push('first');
+    const stopFirst = onNotesChanged(first);
+    onNotesChanged(first);
+    const stopSecond = onNotesChanged(() => calls.push('second'));
+    notifyChange({ all: true });
+    vi.runAllTimers();
+    expect(calls).toEqual(['first', 'second']);
+    stopFirst();
+    notifyChange({ all: true });
+    vi.runAllTimers();
+    expect(calls).toEqual(['first', 'second', 'second']);
+    stopSecond();
+  });
+
+  it('still tells the other listeners when one throws, and reports the error', () => {
+    const reported: unknown[] = [];
+    vi.stubGlobal('reportError', (error: unknown) => reported.push(error));
+    const stop = onNotesChanged(() => {
+      throw new Error('broken view');
+    });
+    const after: ChangeNotice[] = [];
+    const stopAfter = onNotesChanged((change) => after.push(change));
+    notifyChange({ note: 'a' });
+    vi.runOnlyPendingTimers();
+    expect(received).toEqual([{ note: 'a' }]);
+    expect(after).toEqual([{ note: 'a' }]);
+    expect(reported).toEqual([new Error('broken view')]);
+    stop();
+    stopAfter();
+    vi.unstubAllGlobals();
+  });
+});

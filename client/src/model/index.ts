@@ -1,0 +1,13 @@
+export type * from './records';
+export * from './registers';
+export * from './user';
+export * from './changes';
+export * from './localChange';
+export * from './saving';
+export * from './setters';
+export * from './create';
+export * from './deleteNote';
+export * from './search';
+export * from './preview';
+export * from './display';
+export * from './query';

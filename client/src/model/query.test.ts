@@ -1,0 +1,193 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { noteMap, notebookMap } from '../store/workingSet';
+import { allTags, listNotebooks, queryNotes, type ViewSpec } from './query';
+import type { NoteRecord, NotebookRecord, RegisterMap } from './records';
+import { normalise } from './search';
+import { setCurrentUser } from './user';
+
+interface Fixture {
+  binned?: boolean;
+  archived?: boolean;
+  reminder?: string | null;
+  notebook?: string;
+  tags?: string[];
+  owner?: string;
+  people?: number;
+  edited?: number;
+  text?: string;
+}
+
+function note(id: string, fixture: Fixture = {}): NoteRecord {
+  const f: RegisterMap = {
+    binned: { v: fixture.binned ?? false, t: 1 },
+    notebook: { v: fixture.notebook ?? null, t: 1 },
+    ...(fixture.reminder !== undefined
+      ? { reminder: { v: fixture.reminder && { at: fixture.reminder, repeat: 'none' }, t: 1 } }
+      : {}),
+  };
+  const u: RegisterMap = {
+    archived: { v: fixture.archived ?? false, t: 1 },
+    tags: { v: fixture.tags ?? [], t: 1 },
+  };
+  const text = fixture.text ?? `common ${id}`;
+  return {
+    id,
+    owner: fixture.owner ?? 'me',
+    role: 'owner',
+    created: 0,
+    edited: fixture.edited ?? 0,
+    f,
+    u,
+    pf: {},
+    pu: {},
+    state: new Uint8Array([0, 0]),
+    acked: new Uint8Array([0]),
+    dirty: 0,
+    preview: { title: '', text, items: [], files: [], search: normalise(text) },
+    people: Array.from({ length: fixture.people ?? 0 }, (_, i) => ({
+      sub: `p${i}`,
+      name: '',
+      email: '',
+      role: 'editor' as const,
+      me: false,
+    })),
+    bytes: 0,
+    known: true,
+  };
+}
+
+function fill(notes: NoteRecord[]): void {
+  noteMap.clear();
+  for (const record of notes) noteMap.set(record.id, record);
+}
+
+const ids = (found: NoteRecord[]): string[] => found.map((record) => record.id);
+
+beforeEach(() => setCurrentUser({ sub: 'me', name: '', email: '', email_verified: true }));
+afterEach(() => {
+  noteMap.clear();
+  notebookMap.clear();
+});
+
+describe('queryNotes views', () => {
+  const fixture = [
+    note('plain'),
+    note('archived', { archived: true }),
+    note('binned', { binned: true }),
+    note('binned-archived', { binned: true, archived: true }),
+    note('reminder', { reminder: '2024-01-01T00:00:00.000Z' }),
+    note('reminder-null', { reminder: null }),
+    note('in-notebook', { notebook: 'nb1' }),
+    note('tagged', { tags: ['work', 'home'] }),
+    note('tag-prefix', { tags: ['workshop'] }),
+    note('theirs', { owner: 'them' }),
+    note('mine-shared', { people: 1 }),
+    note('binned-tagged', { binned: true, tags: ['work'] }),
+  ];
+  const all = fixture.map((record) => record.id);
+  const without = (...out: string[]): string[] => all.filter((id) => !out.includes(id));
+  const inBin = ['binned', 'binned-archived', 'binned-tagged'];
+
+  it.each<[string, ViewSpec, string[], string[]]>([
+    // [case, view, without search, with a search that every note matches]
+    ['notes', { kind: 'notes' }, without(...inBin, 'archived'), without(...inBin)],
+    ['reminders', { kind: 'reminders' }, ['reminder'], ['reminder']],
+    ['notebook', { kind: 'notebook', id: 'nb1' }, ['in-notebook'], ['in-notebook']],
+    ['tag (exact text)', { kind: 'tag', id: 'work' }, ['tagged'], ['tagged']],
+    [
+      'untagged',
+      { kind: 'untagged' },
+      without(...inBin, 'tagged', 'tag-prefix'),
+      without(...inBin, 'tagged', 'tag-prefix'),
+    ],
+    ['shared', { kind: 'shared' }, ['theirs', 'mine-shared'], ['theirs', 'mine-shared']],
+    ['archive', { kind: 'archive' }, ['archived'], ['archived']],
+    ['bin', { kind: 'bin' }, inBin, inBin],
+  ])('%s', (_case, view, expected, expectedSearching) => {
+    fill(fixture);
+    expect(ids(queryNotes(view, ''))).toEqual(expected);
+    expect(ids(queryNotes(view, '   '))).toEqual(expected);
+    expect(ids(queryNotes(view, 'COMMON'))).toEqual(expectedSearching);
+  });
+
+  it('keeps only notes holding every term, anywhere in their search text', () => {
+    fill([
+      note('both', { text: 'Café au lait, latte' }),
+      note('one', { text: 'café noir' }),
+      note('none', { text: 'tea' }),
+    ]);
+    expect(ids(queryNotes({ kind: 'notes' }, 'CAFÉ'))).toEqual(['both', 'one']);
+    expect(ids(queryNotes({ kind: 'notes' }, 'caf'))).toEqual(['both', 'one']);
+    expect(ids(queryNotes({ kind: 'notes' }, 'café latte'))).toEqual(['both']);
+    expect(ids(queryNotes({ kind: 'notes' }, 'lait\u00a0au'))).toEqual(['both']);
+  });
+});
+
+describe('queryNotes order', () => {
+  it('puts the latest edited first and keeps map order for equal times', () => {
+    fill([
+      note('a', { edited: 5 }),
+      note('b', { edited: 9 }),
+      note('c', { edited: 5 }),
+      note('d', { edited: 1 }),
+      note('e', { edited: 9 }),
+    ]);
+    expect(ids(queryNotes({ kind: 'notes' }, ''))).toEqual(['b', 'e', 'a', 'c', 'd']);
+  });
+
+  it('orders reminders by their time, earliest first, unreadable times last', () => {
+    fill([
+      note('late', { reminder: '2024-03-01T00:00:00.000Z', edited: 9 }),
+      note('bad', { reminder: 'not a time' }),
+      note('early', { reminder: '2024-01-01T00:00:00.000Z' }),
+      note('same-as-early', { reminder: '2024-01-01T00:00:00.000Z', edited: 99 }),
+      note('also-bad', { reminder: '' }),
+    ]);
+    expect(ids(queryNotes({ kind: 'reminders' }, ''))).toEqual([
+      'early',
+      'same-as-early',
+      'late',
+      'bad',
+      'also-bad',
+    ]);
+  });
+});
+
+describe('allTags', () => {
+  it('lists distinct tags outside the bin, archived notes included, in locale order', () => {
+    fill([
+      note('a', { tags: ['work', 'Banana'] }),
+      note('b', { tags: ['apple', 'work'], archived: true }),
+      note('c', { tags: ['only-binned'], binned: true }),
+      note('d'),
+    ]);
+    expect(allTags()).toEqual(['apple', 'Banana', 'work']);
+  });
+});
+
+describe('listNotebooks', () => {
+  const notebook = (id: string, f: RegisterMap, owner = 'me'): NotebookRecord => ({
+    id,
+    owner,
+    role: 'owner',
+    f,
+    pf: {},
+    people: [],
+    known: true,
+  });
+
+  it('leaves out deleted notebooks and sorts by name in locale order, shared ones included', () => {
+    notebookMap.clear();
+    for (const record of [
+      notebook('1', { name: { v: 'Banana', t: 1 } }),
+      notebook('2', { name: { v: 'apple', t: 1 } }),
+      notebook('3', { name: { v: 'Cherry', t: 1 }, deleted: { v: true, t: 1 } }),
+      notebook('4', { name: { v: 'Zest', t: 1 } }, 'them'),
+      notebook('5', {}),
+      notebook('6', { name: { v: 'apple', t: 1 }, deleted: { v: false, t: 1 } }),
+    ]) {
+      notebookMap.set(record.id, record);
+    }
+    expect(listNotebooks().map((record) => record.id)).toEqual(['5', '2', '6', '1', '4']);
+  });
+});
