@@ -1,0 +1,157 @@
+import * as Y from 'yjs';
+import { notifyChange } from '../model/changes';
+import { announceLocalChange } from '../model/localChange';
+import { computePreview } from '../model/preview';
+import type { NoteRecord } from '../model/records';
+import { saveNote } from '../model/saving';
+import { noteMap } from '../store/workingSet';
+import { appendLocalUpdate, settleState } from './localState';
+import { REMOTE_ORIGIN } from './origin';
+import { mergeStateVectors } from './stateVector';
+
+/** Quiet time before an open note's preview follows a local edit. */
+export const LOCAL_PREVIEW_DELAY_MS = 300;
+/** Quiet time before an open note's preview follows an update from elsewhere. */
+export const REMOTE_PREVIEW_DELAY_MS = 50;
+
+interface OpenDoc {
+  doc: Y.Doc;
+  users: number;
+  previewTimer: ReturnType<typeof setTimeout> | undefined;
+  /** Records that took local updates from this document, settled when it closes. */
+  touched: Set<NoteRecord>;
+}
+
+const openDocs = new Map<string, OpenDoc>();
+
+/**
+ * The note's live document, shared by every opener (editor, presence, `changeNote`). Each call
+ * must be matched by one `releaseNoteDoc`.
+ */
+export function openNoteDoc(note: NoteRecord): Y.Doc {
+  const open = openDocs.get(note.id);
+  if (open) {
+    open.users += 1;
+    return open.doc;
+  }
+  const doc = new Y.Doc();
+  Y.applyUpdate(doc, note.state, REMOTE_ORIGIN);
+  const entry: OpenDoc = { doc, users: 1, previewTimer: undefined, touched: new Set() };
+  doc.on('update', (update: Uint8Array, origin: unknown) => {
+    onUpdate(note.id, entry, update, origin);
+  });
+  openDocs.set(note.id, entry);
+  return doc;
+}
+
+/** True while some opener holds the note's document. */
+export function isNoteDocOpen(id: string): boolean {
+  return openDocs.has(id);
+}
+
+function onUpdate(id: string, entry: OpenDoc, update: Uint8Array, origin: unknown): void {
+  const note = noteMap.get(id);
+  // Deleted meanwhile: nothing to keep up to date.
+  if (!note) return;
+  const remote = origin === REMOTE_ORIGIN;
+  if (!remote) {
+    // Whoever applies remote updates folds them into the state itself.
+    appendLocalUpdate(note, update);
+    entry.touched.add(note);
+    note.dirty += 1;
+    note.edited = Date.now();
+    saveNote(note);
+    announceLocalChange();
+  }
+  clearTimeout(entry.previewTimer);
+  entry.previewTimer = setTimeout(
+    () => {
+      entry.previewTimer = undefined;
+      const current = noteMap.get(id);
+      if (!current || openDocs.get(id) !== entry) return;
+      refreshPreview(current, entry.doc);
+    },
+    remote ? REMOTE_PREVIEW_DELAY_MS : LOCAL_PREVIEW_DELAY_MS,
+  );
+}
+
+function refreshPreview(note: NoteRecord, doc: Y.Doc): void {
+  note.preview = computePreview(doc, note);
+  saveNote(note);
+  notifyChange({ note: note.id });
+}
+
+/** Gives up one opening; the last one recomputes the preview and destroys the document. */
+export function releaseNoteDoc(id: string): void {
+  const entry = openDocs.get(id);
+  if (!entry) return;
+  entry.users -= 1;
+  if (entry.users > 0) return;
+  clearTimeout(entry.previewTimer);
+  const note = noteMap.get(id);
+  if (note) refreshPreview(note, entry.doc);
+  openDocs.delete(id);
+  entry.doc.destroy();
+  for (const record of entry.touched) settleState(record);
+}
+
+/**
+ * Runs the change as one local transaction on the note's document, open or not. A change that
+ * alters nothing leaves the note untouched.
+ */
+export function changeNote(note: NoteRecord, change: (doc: Y.Doc) => void): void {
+  const open = openDocs.get(note.id);
+  if (open) {
+    // The update listener does the rest, as for any edit in the editor.
+    open.doc.transact(() => change(open.doc));
+    return;
+  }
+  const doc = new Y.Doc();
+  try {
+    Y.applyUpdate(doc, note.state, REMOTE_ORIGIN);
+    const before = Y.encodeStateVector(doc);
+    let changed = false;
+    doc.on('update', () => {
+      changed = true;
+    });
+    doc.transact(() => change(doc));
+    if (!changed) return;
+    // Only what the change added goes into the state.
+    note.state = Y.mergeUpdates([note.state, Y.encodeStateAsUpdate(doc, before)]);
+    note.dirty += 1;
+    note.edited = Date.now();
+    note.preview = computePreview(doc, note);
+    saveNote(note);
+    notifyChange({ note: note.id });
+    announceLocalChange();
+  } finally {
+    doc.destroy();
+  }
+}
+
+/**
+ * Merges updates from the notes service into the note. The state keeps everything it held, so
+ * local changes the service has not acknowledged survive. The caller saves and notifies.
+ */
+export function applyRemoteUpdates(note: NoteRecord, updates: Uint8Array[], full: boolean): void {
+  if (updates.length === 0) return;
+  const merged = updates.length === 1 ? updates[0]! : Y.mergeUpdates(updates);
+  const open = openDocs.get(note.id);
+  if (open) Y.applyUpdate(open.doc, merged, REMOTE_ORIGIN);
+  const state = note.state;
+  note.state =
+    full && note.dirty === 0 ? Y.mergeUpdates([merged, state]) : Y.mergeUpdates([state, merged]);
+  // What the service sent counts as acknowledged.
+  note.acked = mergeStateVectors(note.acked, Y.encodeStateVectorFromUpdate(merged));
+  if (!open) {
+    const doc = new Y.Doc();
+    try {
+      Y.applyUpdate(doc, note.state, REMOTE_ORIGIN);
+      note.preview = computePreview(doc, note);
+    } finally {
+      doc.destroy();
+    }
+  }
+  // Changed elsewhere: the note moves to the top of lists ordered by edited.
+  note.edited = Date.now();
+}
