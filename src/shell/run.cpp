@@ -22,6 +22,23 @@ constexpr size_t context_stack_bytes = 8 * 1024 * 1024;
 
 }  // namespace
 
+framework::Context create_context_or_exit(size_t stack_bytes, std::function<framework::Context()> create) {
+    auto created = framework::run_on_stack_thread<framework::Context>(stack_bytes, std::move(create));
+    if (auto* e = std::get_if<framework::ThreadStartError>(&created))
+        fail_start("unable to create thread with 8MiB stack: " + e->message);
+    if (std::holds_alternative<framework::ThreadPanicked>(created))
+        fail_start("the generated application context panicked during creation");
+    return std::move(std::get<framework::Context>(created));
+}
+
+std::unique_ptr<framework::App> build_or_exit(framework::Builder& builder, framework::Context context) {
+    try {
+        return builder.build(std::move(context));
+    } catch (const std::exception& e) {
+        fail_start(std::string("error while running Marlix Notes: ") + e.what());
+    }
+}
+
 framework::Shortcut quick_note_shortcut() {
     return {framework::Modifier::ctrl | framework::Modifier::alt, "KeyN"};
 }
@@ -43,19 +60,9 @@ int run_with(framework::BackendFactory backend, std::optional<std::vector<std::s
         .setup([shortcut](framework::App& app) { return setup(app, shortcut); });
     if (args) builder.args(std::move(*args));
 
-    auto created = framework::run_on_stack_thread<framework::Context>(
-        context_stack_bytes, [] { return context::create_context(framework::embedded_asset_set()); });
-    if (auto* e = std::get_if<framework::ThreadStartError>(&created))
-        fail_start("unable to create thread with 8MiB stack: " + e->message);
-    if (std::holds_alternative<framework::ThreadPanicked>(created))
-        fail_start("the generated application context panicked during creation");
-
-    std::unique_ptr<framework::App> app;
-    try {
-        app = builder.build(std::move(std::get<framework::Context>(created)));
-    } catch (const std::exception& e) {
-        fail_start(std::string("error while running Marlix Notes: ") + e.what());
-    }
+    auto app = build_or_exit(builder, create_context_or_exit(context_stack_bytes, [] {
+        return context::create_context(framework::embedded_asset_set());
+    }));
     return app->run();
 }
 

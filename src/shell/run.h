@@ -10,6 +10,13 @@ framework::Shortcut quick_note_shortcut();
 /// process with 101 when the start fails.
 int run();
 
+/// Creates the context on a thread of its own with `stack_bytes` of stack; ends the process with
+/// 101 when the thread cannot start or the creation fails.
+framework::Context create_context_or_exit(size_t stack_bytes, std::function<framework::Context()> create);
+
+/// Builds the application; ends the process with 101 when the build or setup fails.
+std::unique_ptr<framework::App> build_or_exit(framework::Builder& builder, framework::Context context);
+
 /// `run` against a given backend, so tests can drive the whole start.
 int run_with(framework::BackendFactory backend, std::optional<std::vector<std::string>> args = {});
 
