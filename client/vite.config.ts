@@ -1,4 +1,5 @@
 import { defineConfig } from 'vitest/config';
+import { variableFonts } from './build/fonts';
 
 /** Build settings shared with the desktop shell; the CMake build passes the same values. */
 const settings = {
@@ -13,6 +14,7 @@ export default defineConfig({
   // Every reference in the page stays relative, so the same build works under any base path.
   base: './',
   publicDir: 'public',
+  plugins: [variableFonts(import.meta.dirname)],
   define: {
     __MARLIX_NOTES_ORIGIN__: JSON.stringify(settings.notesOrigin),
     __MARLIX_ACCOUNT_HOST__: JSON.stringify(settings.accountHost),
