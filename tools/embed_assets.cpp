@@ -41,8 +41,8 @@ std::string compress(const std::string& data) {
     size_t size = BrotliEncoderMaxCompressedSize(data.size());
     if (size == 0) size = data.size() + 1024;
     std::string out(size, '\0');
-    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                               data.size(), reinterpret_cast<const uint8_t*>(data.data()), &size,
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                               reinterpret_cast<const uint8_t*>(data.data()), &size,
                                reinterpret_cast<uint8_t*>(out.data())))
         throw std::runtime_error("brotli compression failed");
     out.resize(size);
@@ -86,8 +86,10 @@ std::pair<uint32_t, std::vector<int>> perfect_table(const std::vector<Asset>& as
             bool clash = false;
             for (size_t i = 0; i < assets.size() && !clash; ++i) {
                 auto slot = asset_hash(assets[i].key, seed) & (slots - 1);
-                if (table[slot] >= 0) clash = true;
-                else table[slot] = static_cast<int>(i);
+                if (table[slot] >= 0)
+                    clash = true;
+                else
+                    table[slot] = static_cast<int>(i);
             }
             if (!clash) return {seed, table};
         }
@@ -135,8 +137,7 @@ int main(int argc, char** argv) {
             a.compressed = compress(a.bytes);
             assets.push_back(std::move(a));
         }
-        std::sort(assets.begin(), assets.end(),
-                  [](const Asset& x, const Asset& y) { return x.key < y.key; });
+        std::sort(assets.begin(), assets.end(), [](const Asset& x, const Asset& y) { return x.key < y.key; });
 
         std::vector<std::string> digests;
         for (const auto& a : assets)
@@ -169,16 +170,15 @@ int main(int argc, char** argv) {
                "EmbeddedAssetSet embedded_asset_set() {\n"
                "  EmbeddedAssetSet set;\n"
                "  set.entries = {entries, "
-            << assets.size() << "};\n  set.slots = {slots, " << table.size() << "};\n  set.seed = "
-            << seed << "u;\n  set.script_digests.assign(digests, digests + " << digests.size()
+            << assets.size() << "};\n  set.slots = {slots, " << table.size() << "};\n  set.seed = " << seed
+            << "u;\n  set.script_digests.assign(digests, digests + " << digests.size()
             << ");\n  set.page_digests[\"/index.html\"] = {};\n  return set;\n}\n}  // namespace framework\n";
 
         fs::path target = argv[2];
         std::ofstream file(target, std::ios::binary | std::ios::trunc);
         file << out.str();
         if (!file) throw std::runtime_error("cannot write " + target.string());
-        std::cout << "embedded " << assets.size() << " assets, " << digests.size()
-                  << " script digests\n";
+        std::cout << "embedded " << assets.size() << " assets, " << digests.size() << " script digests\n";
     } catch (const std::exception& e) {
         std::cerr << "embed-assets: " << e.what() << '\n';
         return 1;

@@ -35,8 +35,8 @@ framework::Context create_context(framework::EmbeddedAssetSet assets) {
     c.global_page_api = true;
     c.manifests = framework::core_manifests();
     c.manifests.push_back(framework::parse_manifest(app_manifest_json()));
-    c.capability = framework::resolve_capability(framework::parse_capability(main_capability_json()),
-                                                 c.manifests);
+    c.capability =
+        framework::resolve_capability(framework::parse_capability(main_capability_json()), c.manifests);
     return c;
 }
 

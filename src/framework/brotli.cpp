@@ -17,8 +17,8 @@ std::optional<std::string> brotli_decompress(std::span<const unsigned char> comp
     for (;;) {
         uint8_t* next_out = buffer;
         size_t avail_out = sizeof buffer;
-        auto result = BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out,
-                                                    &next_out, nullptr);
+        auto result =
+            BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
         out.append(reinterpret_cast<char*>(buffer), sizeof buffer - avail_out);
         if (result == BROTLI_DECODER_RESULT_SUCCESS) return out;
         if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;

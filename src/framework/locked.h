@@ -21,8 +21,7 @@ public:
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
 
-        ~Guard()
-        {
+        ~Guard() {
             // Comparing counts, not testing for "any" exception, keeps a guard that is used
             // normally inside a destructor during some other unwinding from poisoning the lock.
             if (std::uncaught_exceptions() > exceptions_at_entry_) {
@@ -37,8 +36,7 @@ public:
         friend class Locked;
 
         explicit Guard(Locked& owner)
-            : owner_(owner), hold_(owner.mutex_), exceptions_at_entry_(std::uncaught_exceptions())
-        {
+            : owner_(owner), hold_(owner.mutex_), exceptions_at_entry_(std::uncaught_exceptions()) {
             if (owner_.poisoned_) {
                 end_program_poisoned(owner_.name_);
             }
@@ -50,10 +48,7 @@ public:
     };
 
     /// `name` appears in the message that ends the program if the lock is ever poisoned.
-    explicit Locked(T value = T{}, const char* name = "a lock")
-        : value_(std::move(value)), name_(name)
-    {
-    }
+    explicit Locked(T value = T{}, const char* name = "a lock") : value_(std::move(value)), name_(name) {}
 
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
@@ -62,18 +57,16 @@ public:
     [[nodiscard]] Guard lock() { return Guard(*this); }
 
 private:
-    [[noreturn]] static void end_program_poisoned(const char* name)
-    {
-        std::fprintf(stderr, "fatal: %s is poisoned: an earlier holder failed while holding it\n",
-                     name);
+    [[noreturn]] static void end_program_poisoned(const char* name) {
+        std::fprintf(stderr, "fatal: %s is poisoned: an earlier holder failed while holding it\n", name);
         std::fflush(stderr);
         std::abort();
     }
 
     std::mutex mutex_;
-    bool poisoned_ = false; // read and written only while mutex_ is held
+    bool poisoned_ = false;  // read and written only while mutex_ is held
     T value_;
     const char* name_;
 };
 
-} // namespace framework
+}  // namespace framework

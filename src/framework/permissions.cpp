@@ -24,7 +24,8 @@ void expand(const std::vector<PermissionManifest>& manifests, const std::string&
             ResolvedCapability& out, int depth) {
     if (depth > 16) throw std::runtime_error("permission sets nest too deeply at " + name);
     auto colon = name.rfind(':');
-    std::string manifest_id = colon == std::string::npos ? std::string(app_manifest_key) : name.substr(0, colon);
+    std::string manifest_id =
+        colon == std::string::npos ? std::string(app_manifest_key) : name.substr(0, colon);
     std::string local = colon == std::string::npos ? name : name.substr(colon + 1);
     const auto& m = manifest_named(manifests, manifest_id);
     if (auto set = m.sets.find(local); set != m.sets.end()) {
@@ -32,8 +33,8 @@ void expand(const std::vector<PermissionManifest>& manifests, const std::string&
             // Members without a prefix belong to the same manifest as the set.
             bool qualified = member.find(':') != std::string::npos;
             expand(manifests,
-                   qualified || manifest_id == app_manifest_key ? member : manifest_id + ":" + member,
-                   out, depth + 1);
+                   qualified || manifest_id == app_manifest_key ? member : manifest_id + ":" + member, out,
+                   depth + 1);
         }
         return;
     }
@@ -53,7 +54,8 @@ PermissionManifest parse_manifest(std::string_view text) {
     PermissionManifest m;
     m.identifier = j.at("identifier").get<std::string>();
     for (const auto& p : j.at("permissions"))
-        m.permissions.push_back({p.at("identifier").get<std::string>(), strings(p, "allow"), strings(p, "deny")});
+        m.permissions.push_back(
+            {p.at("identifier").get<std::string>(), strings(p, "allow"), strings(p, "deny")});
     if (j.contains("sets"))
         for (const auto& [name, members] : j.at("sets").items())
             m.sets[name] = members.get<std::vector<std::string>>();

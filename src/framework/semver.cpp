@@ -52,8 +52,7 @@ std::optional<SemVer> parse_semver(std::string_view text) {
     }
     auto d1 = text.find('.');
     auto d2 = d1 == std::string_view::npos ? d1 : text.find('.', d1 + 1);
-    if (d2 == std::string_view::npos || text.find('.', d2 + 1) != std::string_view::npos)
-        return std::nullopt;
+    if (d2 == std::string_view::npos || text.find('.', d2 + 1) != std::string_view::npos) return std::nullopt;
     auto ma = number(text.substr(0, d1)), mi = number(text.substr(d1 + 1, d2 - d1 - 1)),
          pa = number(text.substr(d2 + 1));
     if (!ma || !mi || !pa) return std::nullopt;

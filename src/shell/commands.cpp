@@ -2,8 +2,7 @@
 
 namespace shell {
 
-void invoke_handler(framework::App&, framework::InvokeRequest request,
-                    framework::InvokeResolver resolver) {
+void invoke_handler(framework::App&, framework::InvokeRequest request, framework::InvokeResolver resolver) {
     resolver.reject("Command " + request.command + " not found");
 }
 

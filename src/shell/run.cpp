@@ -61,8 +61,8 @@ int run_with(framework::BackendFactory backend, std::optional<std::vector<std::s
     if (args) builder.args(std::move(*args));
 
     auto app = build_or_exit(builder, create_context_or_exit(context_stack_bytes, [] {
-        return context::create_context(framework::embedded_asset_set());
-    }));
+                                 return context::create_context(framework::embedded_asset_set());
+                             }));
     return app->run();
 }
 

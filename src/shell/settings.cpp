@@ -34,16 +34,14 @@ public:
     bool start_array(std::size_t) { return open(Container::array); }
     bool end_object() { return close(); }
 
-    bool end_array()
-    {
+    bool end_array() {
         if (depth_ == 1 && top_ == Container::array && elements_ == 0) {
             return false;
         }
         return close();
     }
 
-    bool key(json::string_t& name)
-    {
+    bool key(json::string_t& name) {
         // Only the outermost object's members belong to the record; keys inside ignored
         // values, repeated or not, are no concern of ours.
         if (depth_ == 1 && name == flag_key) {
@@ -56,10 +54,7 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
-    {
-        return false;
-    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
     Settings result() const { return Settings{flag_}; }
 
@@ -68,10 +63,9 @@ private:
 
     // Called for every value before it is counted into the nesting, so depth_ tells where
     // the value sits: 0 is the whole document, 1 a member or element of the outermost value.
-    bool value(bool is_boolean, bool boolean_value)
-    {
+    bool value(bool is_boolean, bool boolean_value) {
         if (depth_ == 0) {
-            return false; // a bare scalar is no record (containers never get here)
+            return false;  // a bare scalar is no record (containers never get here)
         }
         if (depth_ != 1) {
             return true;
@@ -95,8 +89,7 @@ private:
 
     bool non_boolean() { return value(false, false); }
 
-    bool open(Container kind)
-    {
+    bool open(Container kind) {
         if (depth_ == 0) {
             top_ = kind;
         } else if (!non_boolean()) {
@@ -105,8 +98,7 @@ private:
         return ++depth_ <= max_nesting;
     }
 
-    bool close()
-    {
+    bool close() {
         --depth_;
         return true;
     }
@@ -119,8 +111,7 @@ private:
     bool flag_ = false;
 };
 
-std::optional<Settings> parse_settings(const std::string& text)
-{
+std::optional<Settings> parse_settings(const std::string& text) {
     // Where the JSON library is more lenient than a settings file may be: it skips a leading
     // byte-order mark, and it takes a NUL byte for the end of the input, so whatever follows
     // one (invalid UTF-8 included) would pass unseen. NUL belongs nowhere in JSON text.
@@ -140,8 +131,7 @@ std::optional<Settings> parse_settings(const std::string& text)
     return reader.result();
 }
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path)
-{
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;
@@ -159,25 +149,21 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path)
     return text;
 }
 
-std::string describe_errno(const std::string& what, const std::filesystem::path& path, int error)
-{
+std::string describe_errno(const std::string& what, const std::filesystem::path& path, int error) {
     const auto reason = error != 0 ? std::generic_category().message(error) : "unknown error";
     return what + " " + path.string() + ": " + reason;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<std::filesystem::path> settings_path(
-    const std::optional<std::filesystem::path>& config_dir)
-{
+std::optional<std::filesystem::path> settings_path(const std::optional<std::filesystem::path>& config_dir) {
     if (!config_dir) {
         return std::nullopt;
     }
     return *config_dir / "settings.json";
 }
 
-Settings load_settings(const std::optional<std::filesystem::path>& path)
-{
+Settings load_settings(const std::optional<std::filesystem::path>& path) {
     if (!path) {
         return {};
     }
@@ -193,15 +179,12 @@ Settings load_settings(const std::optional<std::filesystem::path>& path)
     }
 }
 
-std::string write_settings(const Settings& settings)
-{
+std::string write_settings(const Settings& settings) {
     const nlohmann::ordered_json record = {{flag_key, settings.told_about_tray}};
     return record.dump(2);
 }
 
-std::optional<std::string> save_settings(const std::filesystem::path& path,
-                                         const std::string& text)
-{
+std::optional<std::string> save_settings(const std::filesystem::path& path, const std::string& text) {
     errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
@@ -215,8 +198,7 @@ std::optional<std::string> save_settings(const std::filesystem::path& path,
     return std::nullopt;
 }
 
-void persist_settings(const std::optional<std::filesystem::path>& path, const Settings& settings)
-{
+void persist_settings(const std::optional<std::filesystem::path>& path, const Settings& settings) {
     if (!path) {
         return;
     }
@@ -225,4 +207,4 @@ void persist_settings(const std::optional<std::filesystem::path>& path, const Se
     (void)save_settings(*path, write_settings(settings));
 }
 
-} // namespace shell
+}  // namespace shell

@@ -14,8 +14,7 @@ struct Settings {
 };
 
 /// settings.json inside the configuration folder; nothing when the folder is unknown.
-std::optional<std::filesystem::path> settings_path(
-    const std::optional<std::filesystem::path>& config_dir);
+std::optional<std::filesystem::path> settings_path(const std::optional<std::filesystem::path>& config_dir);
 
 /// Reads the settings file. Never fails: no path, a missing or unreadable file, text that is
 /// not UTF-8 and anything that is not a well-formed settings record all give the defaults.
@@ -32,13 +31,11 @@ std::string write_settings(const Settings& settings);
 
 /// Creates the file or replaces its whole content with `text`, in place (no temporary file).
 /// Returns a description of the failure, or nothing on success.
-std::optional<std::string> save_settings(const std::filesystem::path& path,
-                                         const std::string& text);
+std::optional<std::string> save_settings(const std::filesystem::path& path, const std::string& text);
 
 /// The write steps of the close handler: create the file's folder and its missing parents,
 /// then save the record. Both steps ignore their errors, and the save is tried even when the
 /// folder could not be made. Does nothing without a path.
-void persist_settings(const std::optional<std::filesystem::path>& path,
-                      const Settings& settings);
+void persist_settings(const std::optional<std::filesystem::path>& path, const Settings& settings);
 
-} // namespace shell
+}  // namespace shell

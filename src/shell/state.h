@@ -11,13 +11,11 @@ namespace shell {
 /// `quitting` and lets go of it before it takes `settings`), so there is no lock order to keep.
 struct State {
     explicit State(Settings loaded = {})
-        : settings(loaded, "the settings lock"), quitting(false, "the quitting lock")
-    {
-    }
+        : settings(loaded, "the settings lock"), quitting(false, "the quitting lock") {}
 
     framework::Locked<Settings> settings;
     /// Set by the tray's quit item so that a close request lets the main window close.
     framework::Locked<bool> quitting;
 };
 
-} // namespace shell
+}  // namespace shell

@@ -81,8 +81,10 @@ TEST(ResolveAsset, DirectoryIndexAndHtmlSuffix) {
         bool ok = true;
         for (short i = 0; i < 4 && ok; ++i) {
             auto slot = framework::asset_hash(entries[i].key, s) & 7;
-            if (t[slot] >= 0) ok = false;
-            else t[slot] = i;
+            if (t[slot] >= 0)
+                ok = false;
+            else
+                t[slot] = i;
         }
         if (ok) {
             slots = t;

@@ -80,7 +80,8 @@ TEST(ContentPolicy, ExactTextForTheBuildSettings) {
 }
 
 TEST(ContentPolicy, ForPageAddsSelfAndDigestsToScriptsOnly) {
-    framework::ContentPolicy p{{{"default-src", {"'self'"}}, {"script-src", {"https://cdn"}}, {"style-src", {"'self'"}}}};
+    framework::ContentPolicy p{
+        {{"default-src", {"'self'"}}, {"script-src", {"https://cdn"}}, {"style-src", {"'self'"}}}};
     auto page = p.for_page({"'sha256-a'", "'sha256-b'"}, {"'sha256-inline'"});
     EXPECT_EQ(page.text(),
               "default-src 'self'; script-src 'self' https://cdn 'sha256-a' 'sha256-b' 'sha256-inline'; "

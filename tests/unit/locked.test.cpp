@@ -12,8 +12,7 @@ namespace {
 
 using framework::Locked;
 
-TEST(Locked, SerialisesHoldersAcrossThreads)
-{
+TEST(Locked, SerialisesHoldersAcrossThreads) {
     Locked<long> counter(0);
     constexpr int threads = 8;
     constexpr int rounds = 20000;
@@ -32,8 +31,7 @@ TEST(Locked, SerialisesHoldersAcrossThreads)
     EXPECT_EQ(*counter.lock(), long{threads} * rounds);
 }
 
-TEST(Locked, ExceptionHandledWhileHeldDoesNotPoison)
-{
+TEST(Locked, ExceptionHandledWhileHeldDoesNotPoison) {
     Locked<int> value(1);
     {
         auto held = value.lock();
@@ -48,8 +46,7 @@ TEST(Locked, ExceptionHandledWhileHeldDoesNotPoison)
 
 // Cleanup code that runs during unwinding may use a lock normally; only a holder that is
 // itself left by the exception poisons it.
-TEST(Locked, LockUsedDuringUnwindingDoesNotPoison)
-{
+TEST(Locked, LockUsedDuringUnwindingDoesNotPoison) {
     Locked<int> value(0);
     struct RecordsOnExit {
         Locked<int>& target;
@@ -63,8 +60,7 @@ TEST(Locked, LockUsedDuringUnwindingDoesNotPoison)
     EXPECT_EQ(*value.lock(), 7);
 }
 
-TEST(LockedDeathTest, HolderLeftByExceptionPoisonsTheLock)
-{
+TEST(LockedDeathTest, HolderLeftByExceptionPoisonsTheLock) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -80,8 +76,7 @@ TEST(LockedDeathTest, HolderLeftByExceptionPoisonsTheLock)
         "the test lock is poisoned");
 }
 
-TEST(LockedDeathTest, PoisonFromAnotherThreadEndsTheProgram)
-{
+TEST(LockedDeathTest, PoisonFromAnotherThreadEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -102,4 +97,4 @@ TEST(LockedDeathTest, PoisonFromAnotherThreadEndsTheProgram)
         "the settings lock is poisoned");
 }
 
-} // namespace
+}  // namespace

@@ -40,12 +40,13 @@ TEST(Run, QuickNoteShortcutIsCtrlAltKeyN) {
 TEST_F(RunDeathTest, ContextThreadThatCannotStartEndsWith101) {
     // No system gives a thread a stack of half the address space.
     EXPECT_EXIT(shell::create_context_or_exit(SIZE_MAX / 2, [] { return framework::Context{}; }),
-                testing::ExitedWithCode(101), "^unable to create thread with 8MiB stack: .+\\(os error [0-9]+\\)");
+                testing::ExitedWithCode(101),
+                "^unable to create thread with 8MiB stack: .+\\(os error [0-9]+\\)");
 }
 
 TEST_F(RunDeathTest, ContextCreationThatFailsEndsWith101) {
-    EXPECT_EXIT(shell::create_context_or_exit(8 << 20,
-                                              []() -> framework::Context { throw std::runtime_error("boom"); }),
+    EXPECT_EXIT(shell::create_context_or_exit(
+                    8 << 20, []() -> framework::Context { throw std::runtime_error("boom"); }),
                 testing::ExitedWithCode(101), "the generated application context panicked during creation");
 }
 

@@ -17,28 +17,24 @@ using shell::Settings;
 
 class SettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "settings-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ignored;
         fs::remove_all(dir, ignored);
     }
 
-    fs::path put(const std::string& name, const std::string& content)
-    {
+    fs::path put(const std::string& name, const std::string& content) {
         const auto path = dir / name;
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
 
-    static std::string contents(const fs::path& path)
-    {
+    static std::string contents(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
@@ -50,14 +46,11 @@ const std::string written_true = "{\n  \"told_about_tray\": true\n}";
 
 // An object holding `inner` levels of arrays under an ignored member, so the whole document
 // has inner + 1 levels.
-std::string nested_under_ignored_member(int inner)
-{
-    return R"({"deep":)"s + std::string(inner, '[') + std::string(inner, ']') +
-           R"(,"told_about_tray":true})";
+std::string nested_under_ignored_member(int inner) {
+    return R"({"deep":)"s + std::string(inner, '[') + std::string(inner, ']') + R"(,"told_about_tray":true})";
 }
 
-std::string with_ignored_string(const std::string& raw)
-{
+std::string with_ignored_string(const std::string& raw) {
     return R"({"note":")" + raw + R"(","told_about_tray":true})";
 }
 
@@ -75,8 +68,8 @@ const std::vector<ReadCase> read_cases = {
      " \t\n\r{ \t\n\r\"told_about_tray\" \t\n\r: \t\n\rtrue \t\n\r} \t\n\r", true},
     {"carriage-return line ends", "{\r\n  \"told_about_tray\": true\r\n}\r\n", true},
     {"explicit false", R"({"told_about_tray":false})", false},
-    {"among other members",
-     R"({"a":1,"told_about_tray":true,"b":[null,{"c":"d"}],"e":-0.5e+3,"f":""})", true},
+    {"among other members", R"({"a":1,"told_about_tray":true,"b":[null,{"c":"d"}],"e":-0.5e+3,"f":""})",
+     true},
     {"key missing", R"({"a":true})", false},
     {"other key repeated", R"({"a":1,"a":2,"told_about_tray":true})", true},
     {"key repeated inside an ignored object",
@@ -85,8 +78,7 @@ const std::vector<ReadCase> read_cases = {
     {"non-ASCII text in an ignored member",
      with_ignored_string("caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"), true},
     {"escaped surrogate pair", with_ignored_string(R"(\ud83d\ude00)"), true},
-    {"integer beyond 64 bits", R"({"n":123456789012345678901234567890,"told_about_tray":true})",
-     true},
+    {"integer beyond 64 bits", R"({"n":123456789012345678901234567890,"told_about_tray":true})", true},
     {"array holding true", "[ true ]", true},
     {"array holding false", "[false]", false},
     {"nesting at the limit", nested_under_ignored_member(127), true},
@@ -127,8 +119,7 @@ const std::vector<ReadCase> read_cases = {
     {"raw tab in an ignored string", with_ignored_string("a\tb"), false},
     {"unknown escape in an ignored string", with_ignored_string(R"(\x)"), false},
     {"lone escaped surrogate in an ignored string", with_ignored_string(R"(\ud800)"), false},
-    {"number overflowing a double in an ignored member", R"({"n":1e400,"told_about_tray":true})",
-     false},
+    {"number overflowing a double in an ignored member", R"({"n":1e400,"told_about_tray":true})", false},
     {"invalid byte in an ignored string", with_ignored_string("\xFF"), false},
     {"stray continuation byte", with_ignored_string("\x80"), false},
     {"overlong two-byte form", with_ignored_string("\xC0\xAF"), false},
@@ -142,8 +133,7 @@ const std::vector<ReadCase> read_cases = {
     {"nesting beyond the limit", nested_under_ignored_member(128), false},
 };
 
-TEST_F(SettingsFile, ReaderAcceptsOnlyWellFormedRecords)
-{
+TEST_F(SettingsFile, ReaderAcceptsOnlyWellFormedRecords) {
     for (const auto& c : read_cases) {
         SCOPED_TRACE(c.name);
         const auto path = put("settings.json", c.content);
@@ -151,23 +141,20 @@ TEST_F(SettingsFile, ReaderAcceptsOnlyWellFormedRecords)
     }
 }
 
-TEST_F(SettingsFile, AbsentOrUnreadableFileGivesDefaults)
-{
+TEST_F(SettingsFile, AbsentOrUnreadableFileGivesDefaults) {
     EXPECT_FALSE(shell::load_settings(std::nullopt).told_about_tray);
     EXPECT_FALSE(shell::load_settings(dir / "missing.json").told_about_tray);
     fs::create_directory(dir / "folder.json");
     EXPECT_FALSE(shell::load_settings(dir / "folder.json").told_about_tray);
 }
 
-TEST(SettingsPath, JoinsTheFileNameOntoAKnownFolder)
-{
+TEST(SettingsPath, JoinsTheFileNameOntoAKnownFolder) {
     EXPECT_EQ(shell::settings_path(std::nullopt), std::nullopt);
     EXPECT_EQ(shell::settings_path(fs::path("/home/u/.config/uk.marlix.notes")),
               fs::path("/home/u/.config/uk.marlix.notes/settings.json"));
 }
 
-TEST_F(SettingsFile, WriterProducesTheExactTextAndReadsBack)
-{
+TEST_F(SettingsFile, WriterProducesTheExactTextAndReadsBack) {
     const auto told = shell::write_settings(Settings{true});
     EXPECT_EQ(told, written_true);
     EXPECT_EQ(told.size(), 29u);
@@ -177,10 +164,9 @@ TEST_F(SettingsFile, WriterProducesTheExactTextAndReadsBack)
     EXPECT_TRUE(shell::load_settings(dir / "settings.json").told_about_tray);
 }
 
-TEST_F(SettingsFile, SaveReplacesTheWholeContent)
-{
-    const auto path = put("settings.json", R"({"told_about_tray": false, "older": ")" +
-                                               std::string(200, 'x') + "\"}");
+TEST_F(SettingsFile, SaveReplacesTheWholeContent) {
+    const auto path =
+        put("settings.json", R"({"told_about_tray": false, "older": ")" + std::string(200, 'x') + "\"}");
     ASSERT_EQ(shell::save_settings(path, written_true), std::nullopt);
     EXPECT_EQ(contents(path), written_true);
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir), fs::directory_iterator()),
@@ -190,13 +176,11 @@ TEST_F(SettingsFile, SaveReplacesTheWholeContent)
 
 // Root may write anywhere permission bits forbid, so the unwritable places are ones no
 // process can write: below a missing folder, below a file, and a folder in the file's place.
-TEST_F(SettingsFile, SaveIntoAnUnwritablePlaceReportsAnError)
-{
+TEST_F(SettingsFile, SaveIntoAnUnwritablePlaceReportsAnError) {
     put("plain-file", "x");
     fs::create_directory(dir / "settings.json");
     for (const auto& path :
-         {dir / "missing" / "settings.json", dir / "plain-file" / "settings.json",
-          dir / "settings.json"}) {
+         {dir / "missing" / "settings.json", dir / "plain-file" / "settings.json", dir / "settings.json"}) {
         SCOPED_TRACE(path.string());
         const auto error = shell::save_settings(path, written_true);
         ASSERT_TRUE(error.has_value());
@@ -205,8 +189,7 @@ TEST_F(SettingsFile, SaveIntoAnUnwritablePlaceReportsAnError)
     EXPECT_EQ(contents(dir / "plain-file"), "x");
 }
 
-TEST_F(SettingsFile, PersistCreatesMissingFoldersAndDropsOlderKeys)
-{
+TEST_F(SettingsFile, PersistCreatesMissingFoldersAndDropsOlderKeys) {
     const auto fresh = dir / "config" / "uk.marlix.notes" / "settings.json";
     shell::persist_settings(fresh, Settings{true});
     EXPECT_EQ(contents(fresh), written_true);
@@ -216,13 +199,11 @@ TEST_F(SettingsFile, PersistCreatesMissingFoldersAndDropsOlderKeys)
     EXPECT_EQ(contents(older), written_true);
 }
 
-TEST_F(SettingsFile, PersistIgnoresFailures)
-{
+TEST_F(SettingsFile, PersistIgnoresFailures) {
     put("plain-file", "x");
-    EXPECT_NO_THROW(shell::persist_settings(dir / "plain-file" / "sub" / "settings.json",
-                                            Settings{true}));
+    EXPECT_NO_THROW(shell::persist_settings(dir / "plain-file" / "sub" / "settings.json", Settings{true}));
     EXPECT_NO_THROW(shell::persist_settings(std::nullopt, Settings{true}));
     EXPECT_EQ(contents(dir / "plain-file"), "x");
 }
 
-} // namespace
+}  // namespace
