@@ -46,12 +46,17 @@ export function bumpNote(db: Db, id: string): string[] {
   return bump(db, 'note', id, note ? noteAudience(db, note).keys() : []);
 }
 
-/** After a change of a notebook; its notes change too (their people or their audience). */
-export function bumpNotebook(db: Db, id: string): string[] {
+/**
+ * After a change of a notebook. When its people changed (members, or its deletion), its notes
+ * changed too: their people, and who may see them.
+ */
+export function bumpNotebook(db: Db, id: string, peopleChanged = true): string[] {
   const nb = getNotebook(db, id);
   const told = new Set(bump(db, 'notebook', id, nb ? notebookAudience(db, nb).keys() : []));
-  for (const noteId of notesOfNotebook(db, id))
+  if (!peopleChanged) return [...told];
+  for (const noteId of notesOfNotebook(db, id)) {
     for (const sub of bumpNote(db, noteId)) told.add(sub);
+  }
   return [...told];
 }
 

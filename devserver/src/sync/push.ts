@@ -100,7 +100,7 @@ function pushNotebook(db: Db, sub: string, nb: PushedNotebook, fx: PushEffects):
   }
   if (changed.length > 0) {
     saveNotebookFields(db, nb.id, merged);
-    bumpNotebook(db, nb.id).forEach((s) => fx.told.add(s));
+    bumpNotebook(db, nb.id, changed.includes('deleted')).forEach((s) => fx.told.add(s));
   }
   fx.reply.ok.push(nb.id);
 }
