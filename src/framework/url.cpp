@@ -15,8 +15,7 @@ namespace {
 // Error texts: stable, so that callers and tests can rely on them.
 
 constexpr std::string_view kRelativeWithoutBase = "relative URL without a base";
-constexpr std::string_view kRelativeWithOpaqueBase =
-    "relative URL with a cannot-be-a-base base";
+constexpr std::string_view kRelativeWithOpaqueBase = "relative URL with a cannot-be-a-base base";
 constexpr std::string_view kEmptyHost = "empty host";
 constexpr std::string_view kInvalidPort = "invalid port number";
 constexpr std::string_view kInvalidIpv4 = "invalid IPv4 address";
@@ -36,97 +35,97 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_ascii_hex_digit(char32_t c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_alphanumeric(char32_t c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
 char to_ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
 
 int hex_value(char32_t c) {
-  if (is_ascii_digit(c)) return static_cast<int>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-  return -1;
+    if (is_ascii_digit(c)) return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+    return -1;
 }
 
 void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }
 
 // Decodes UTF-8 the way a browser decodes bytes into text: every maximal
 // invalid subsequence becomes one U+FFFD.
 std::u32string decode_utf8(std::string_view bytes) {
-  std::u32string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    if (b0 < 0x80) {
-      out += b0;
-      ++i;
-      continue;
+    std::u32string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        if (b0 < 0x80) {
+            out += b0;
+            ++i;
+            continue;
+        }
+        int needed = 0;
+        char32_t c = 0;
+        unsigned char lower = 0x80, upper = 0xBF;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            needed = 1;
+            c = b0 & 0x1F;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            needed = 2;
+            c = b0 & 0x0F;
+            if (b0 == 0xE0) lower = 0xA0;
+            if (b0 == 0xED) upper = 0x9F;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            needed = 3;
+            c = b0 & 0x07;
+            if (b0 == 0xF0) lower = 0x90;
+            if (b0 == 0xF4) upper = 0x8F;
+        } else {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        bool complete = true;
+        for (int k = 0; k < needed; ++k, ++j) {
+            if (j >= bytes.size()) {
+                complete = false;
+                break;
+            }
+            const auto b = static_cast<unsigned char>(bytes[j]);
+            if (b < lower || b > upper) {
+                complete = false;
+                break;
+            }
+            lower = 0x80;
+            upper = 0xBF;
+            c = (c << 6) | (b & 0x3F);
+        }
+        out += complete ? c : kReplacement;
+        i = j;
     }
-    int needed = 0;
-    char32_t c = 0;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      needed = 1;
-      c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      needed = 2;
-      c = b0 & 0x0F;
-      if (b0 == 0xE0) lower = 0xA0;
-      if (b0 == 0xED) upper = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      needed = 3;
-      c = b0 & 0x07;
-      if (b0 == 0xF0) lower = 0x90;
-      if (b0 == 0xF4) upper = 0x8F;
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    bool complete = true;
-    for (int k = 0; k < needed; ++k, ++j) {
-      if (j >= bytes.size()) {
-        complete = false;
-        break;
-      }
-      const auto b = static_cast<unsigned char>(bytes[j]);
-      if (b < lower || b > upper) {
-        complete = false;
-        break;
-      }
-      lower = 0x80;
-      upper = 0xBF;
-      c = (c << 6) | (b & 0x3F);
-    }
-    out += complete ? c : kReplacement;
-    i = j;
-  }
-  return out;
+    return out;
 }
 
 std::string encode_utf8(std::u32string_view text) {
-  std::string out;
-  for (char32_t c : text) append_utf8(out, c);
-  return out;
+    std::string out;
+    for (char32_t c : text) append_utf8(out, c);
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -135,54 +134,54 @@ std::string encode_utf8(std::u32string_view text) {
 enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo };
 
 bool in_encode_set(unsigned char c, EncodeSet set) {
-  if (c < 0x20 || c > 0x7E) return true;
-  switch (set) {
-    case EncodeSet::C0Control:
-      return false;
-    case EncodeSet::Fragment:
-      return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-    case EncodeSet::Query:
-      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
-    case EncodeSet::SpecialQuery:
-      return in_encode_set(c, EncodeSet::Query) || c == '\'';
-    case EncodeSet::Path:
-      return in_encode_set(c, EncodeSet::Query) || c == '?' || c == '`' || c == '{' || c == '}';
-    case EncodeSet::Userinfo:
-      return in_encode_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' ||
-             c == '@' || (c >= '[' && c <= '^') || c == '|';
-  }
-  return true;
+    if (c < 0x20 || c > 0x7E) return true;
+    switch (set) {
+        case EncodeSet::C0Control:
+            return false;
+        case EncodeSet::Fragment:
+            return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
+        case EncodeSet::Query:
+            return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
+        case EncodeSet::SpecialQuery:
+            return in_encode_set(c, EncodeSet::Query) || c == '\'';
+        case EncodeSet::Path:
+            return in_encode_set(c, EncodeSet::Query) || c == '?' || c == '`' || c == '{' || c == '}';
+        case EncodeSet::Userinfo:
+            return in_encode_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' ||
+                   c == '@' || (c >= '[' && c <= '^') || c == '|';
+    }
+    return true;
 }
 
 // Works byte by byte: the input is valid UTF-8, and every byte of a
 // multi-byte sequence is above 0x7E, so this encodes whole code points.
 void percent_encode(std::string& out, std::string_view bytes, EncodeSet set) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (in_encode_set(c, set)) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    } else {
-      out += ch;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (in_encode_set(c, set)) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        } else {
+            out += ch;
+        }
     }
-  }
 }
 
 std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+            hex_value(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -194,28 +193,31 @@ std::string percent_decode(std::string_view text) {
 // a combining mark, a conjoining jamo or a right-to-left letter, and what a
 // character maps to is built from the same safe characters. Any other non-ASCII
 // character in a host is refused (kUnsupportedIdn) instead of being mapped
-// wrongly. The entries were derived from the IDNA mapping table and are
-// checked code point by code point against Node by the differential test.
+// wrongly. The entries were taken from Node's own answer for every code point
+// (it applies the full IDNA mapping table), kept only where the character and
+// what it maps to have the properties above, and are checked against Node
+// again by the differential test.
 
 enum class IdnaKind : std::uint8_t {
-  Valid,       // stands for itself
-  Ignored,     // dropped from the host
-  Disallowed,  // makes the host invalid
-  Offset,      // maps to the code point `delta` away
-  Pairs,       // upper/lower pairs: the first of each pair maps to the second
-  Text,        // maps to `text`
+    Valid,       // stands for itself
+    Ignored,     // dropped from the host
+    Disallowed,  // makes the host invalid
+    Offset,      // maps to the code point `delta` away
+    Pairs,       // upper/lower pairs: the first of each pair maps to the second
+    Text,        // maps to `text`
 };
 
 struct IdnaRange {
-  char32_t first;
-  char32_t last;
-  IdnaKind kind;
-  std::int32_t delta = 0;
-  std::u32string_view text = {};
+    char32_t first;
+    char32_t last;
+    IdnaKind kind;
+    std::int32_t delta = 0;
+    std::u32string_view text = {};
 };
 
 using enum IdnaKind;
 
+// clang-format off
 constexpr IdnaRange kIdnaTable[] = {
     // Latin-1 Supplement
     {0x0080, 0x00A0, Disallowed},
@@ -445,6 +447,14 @@ constexpr IdnaRange kIdnaTable[] = {
     {0x4E00, 0x9FFF, Valid},
     // Hangul Syllables
     {0xAC00, 0xD7A3, Valid},
+    // Latin ligatures
+    {0xFB00, 0xFB00, Text, 0, U"ff"},
+    {0xFB01, 0xFB01, Text, 0, U"fi"},
+    {0xFB02, 0xFB02, Text, 0, U"fl"},
+    {0xFB03, 0xFB03, Text, 0, U"ffi"},
+    {0xFB04, 0xFB04, Text, 0, U"ffl"},
+    {0xFB05, 0xFB05, Text, 0, U"st"},
+    {0xFB06, 0xFB06, Text, 0, U"st"},
     // Invisible characters that a host name drops
     {0xFE00, 0xFE0F, Ignored},
     {0xFEFF, 0xFEFF, Ignored},
@@ -494,53 +504,53 @@ constexpr IdnaRange kIdnaTable[] = {
     // Invisible characters that a host name drops
     {0xE0100, 0xE01EF, Ignored},
 };
+// clang-format on
 
 const IdnaRange* find_idna_range(char32_t c) {
-  const auto* end = std::end(kIdnaTable);
-  const auto* it = std::upper_bound(std::begin(kIdnaTable), end, c,
-                                    [](char32_t v, const IdnaRange& r) { return v < r.first; });
-  if (it == std::begin(kIdnaTable)) return nullptr;
-  --it;
-  return c <= it->last ? it : nullptr;
+    const auto* end = std::end(kIdnaTable);
+    const auto* it = std::upper_bound(std::begin(kIdnaTable), end, c,
+                                      [](char32_t v, const IdnaRange& r) { return v < r.first; });
+    if (it == std::begin(kIdnaTable)) return nullptr;
+    --it;
+    return c <= it->last ? it : nullptr;
 }
 
 // Appends what `c` maps to; fails for a disallowed or unsupported character.
 Failure map_idna_code_point(char32_t c, std::u32string& out) {
-  if (c < 0x80) {
-    out += (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
-    return std::nullopt;
-  }
-  const IdnaRange* range = find_idna_range(c);
-  if (range == nullptr) return kUnsupportedIdn;
-  switch (range->kind) {
-    case Valid:
-      out += c;
-      return std::nullopt;
-    case Ignored:
-      return std::nullopt;
-    case Disallowed:
-      return kInvalidIdn;
-    case Offset:
-      out += static_cast<char32_t>(static_cast<std::int64_t>(c) + range->delta);
-      return std::nullopt;
-    case Pairs:
-      out += ((c - range->first) % 2 == 0) ? c + 1 : c;
-      return std::nullopt;
-    case Text:
-      out += range->text;
-      return std::nullopt;
-  }
-  return kUnsupportedIdn;
+    if (c < 0x80) {
+        out += (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
+        return std::nullopt;
+    }
+    const IdnaRange* range = find_idna_range(c);
+    if (range == nullptr) return kUnsupportedIdn;
+    switch (range->kind) {
+        case Valid:
+            out += c;
+            return std::nullopt;
+        case Ignored:
+            return std::nullopt;
+        case Disallowed:
+            return kInvalidIdn;
+        case Offset:
+            out += static_cast<char32_t>(static_cast<std::int64_t>(c) + range->delta);
+            return std::nullopt;
+        case Pairs:
+            out += ((c - range->first) % 2 == 0) ? c + 1 : c;
+            return std::nullopt;
+        case Text:
+            out += range->text;
+            return std::nullopt;
+    }
+    return kUnsupportedIdn;
 }
 
 // A character a decoded punycode label may hold: one that maps to itself.
 Failure check_valid_code_point(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? Failure(kInvalidIdn) : std::nullopt;
-  const IdnaRange* range = find_idna_range(c);
-  if (range == nullptr) return kUnsupportedIdn;
-  const bool valid = range->kind == Valid ||
-                     (range->kind == Pairs && (c - range->first) % 2 == 1);
-  return valid ? std::nullopt : Failure(kInvalidIdn);
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? Failure(kInvalidIdn) : std::nullopt;
+    const IdnaRange* range = find_idna_range(c);
+    if (range == nullptr) return kUnsupportedIdn;
+    const bool valid = range->kind == Valid || (range->kind == Pairs && (c - range->first) % 2 == 1);
+    return valid ? std::nullopt : Failure(kInvalidIdn);
 }
 
 // Punycode, RFC 3492, with the overflow limits of 32-bit signed arithmetic.
@@ -552,280 +562,275 @@ constexpr char32_t kInitialN = 0x80;
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 std::int32_t adapt(std::int32_t delta, std::int32_t points, bool first_time) {
-  delta = first_time ? delta / kDamp : delta / 2;
-  delta += delta / points;
-  std::int32_t k = 0;
-  while (delta > ((kBase - kTMin) * kTMax) / 2) {
-    delta /= kBase - kTMin;
-    k += kBase;
-  }
-  return k + (kBase - kTMin + 1) * delta / (delta + kSkew);
+    delta = first_time ? delta / kDamp : delta / 2;
+    delta += delta / points;
+    std::int32_t k = 0;
+    while (delta > ((kBase - kTMin) * kTMax) / 2) {
+        delta /= kBase - kTMin;
+        k += kBase;
+    }
+    return k + (kBase - kTMin + 1) * delta / (delta + kSkew);
 }
 
 std::int32_t threshold(std::int32_t k, std::int32_t bias) {
-  if (k <= bias) return kTMin;
-  if (k >= bias + kTMax) return kTMax;
-  return k - bias;
+    if (k <= bias) return kTMin;
+    if (k >= bias + kTMax) return kTMax;
+    return k - bias;
 }
 
 char digit_to_char(std::int32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26); }
 
 std::int32_t char_to_digit(char c) {
-  if (c >= 'a' && c <= 'z') return c - 'a';
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= '0' && c <= '9') return c - '0' + 26;
-  return -1;
+    if (c >= 'a' && c <= 'z') return c - 'a';
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= '0' && c <= '9') return c - '0' + 26;
+    return -1;
 }
 
 bool encode(std::u32string_view input, std::string& out) {
-  std::size_t handled = 0;
-  for (char32_t c : input) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++handled;
-    }
-  }
-  const std::size_t basic = handled;
-  if (basic > 0) out += '-';
-  char32_t n = kInitialN;
-  std::int32_t delta = 0;
-  std::int32_t bias = kInitialBias;
-  while (handled < input.size()) {
-    char32_t m = std::numeric_limits<char32_t>::max();
+    std::size_t handled = 0;
     for (char32_t c : input) {
-      if (c >= n && c < m) m = c;
-    }
-    const auto points = static_cast<std::int64_t>(handled + 1);
-    if (static_cast<std::int64_t>(m - n) > (kMax - delta) / points) return false;
-    delta += static_cast<std::int32_t>((m - n) * points);
-    n = m;
-    for (char32_t c : input) {
-      if (c < n) {
-        if (delta == kMax) return false;
-        ++delta;
-      }
-      if (c == n) {
-        std::int32_t q = delta;
-        for (std::int32_t k = kBase;; k += kBase) {
-          const std::int32_t t = threshold(k, bias);
-          if (q < t) break;
-          out += digit_to_char(t + (q - t) % (kBase - t));
-          q = (q - t) / (kBase - t);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++handled;
         }
-        out += digit_to_char(q);
-        bias = adapt(delta, static_cast<std::int32_t>(handled + 1), handled == basic);
-        delta = 0;
-        ++handled;
-      }
     }
-    ++delta;
-    ++n;
-  }
-  return true;
+    const std::size_t basic = handled;
+    if (basic > 0) out += '-';
+    char32_t n = kInitialN;
+    std::int32_t delta = 0;
+    std::int32_t bias = kInitialBias;
+    while (handled < input.size()) {
+        char32_t m = std::numeric_limits<char32_t>::max();
+        for (char32_t c : input) {
+            if (c >= n && c < m) m = c;
+        }
+        const auto points = static_cast<std::int64_t>(handled + 1);
+        if (static_cast<std::int64_t>(m - n) > (kMax - delta) / points) return false;
+        delta += static_cast<std::int32_t>((m - n) * points);
+        n = m;
+        for (char32_t c : input) {
+            if (c < n) {
+                if (delta == kMax) return false;
+                ++delta;
+            }
+            if (c == n) {
+                std::int32_t q = delta;
+                for (std::int32_t k = kBase;; k += kBase) {
+                    const std::int32_t t = threshold(k, bias);
+                    if (q < t) break;
+                    out += digit_to_char(t + (q - t) % (kBase - t));
+                    q = (q - t) / (kBase - t);
+                }
+                out += digit_to_char(q);
+                bias = adapt(delta, static_cast<std::int32_t>(handled + 1), handled == basic);
+                delta = 0;
+                ++handled;
+            }
+        }
+        ++delta;
+        ++n;
+    }
+    return true;
 }
 
 // The text after the last hyphen holds the encoded code points; a hyphen at
 // the very start is taken as the (empty) basic part.
 bool decode(std::string_view input, std::u32string& out) {
-  const std::size_t last_hyphen = input.rfind('-');
-  if (last_hyphen != std::string_view::npos) {
-    for (char c : input.substr(0, last_hyphen)) {
-      if (static_cast<unsigned char>(c) >= 0x80) return false;
-      out += static_cast<char32_t>(c);
+    const std::size_t last_hyphen = input.rfind('-');
+    if (last_hyphen != std::string_view::npos) {
+        for (char c : input.substr(0, last_hyphen)) {
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+            out += static_cast<char32_t>(c);
+        }
+        input.remove_prefix(last_hyphen + 1);
     }
-    input.remove_prefix(last_hyphen + 1);
-  }
-  char32_t n = kInitialN;
-  std::int32_t i = 0;
-  std::int32_t bias = kInitialBias;
-  while (!input.empty()) {
-    const std::int32_t old_i = i;
-    std::int32_t w = 1;
-    for (std::int32_t k = kBase;; k += kBase) {
-      if (input.empty()) return false;
-      const std::int32_t digit = char_to_digit(input.front());
-      input.remove_prefix(1);
-      if (digit < 0) return false;
-      if (digit > (kMax - i) / w) return false;
-      i += digit * w;
-      const std::int32_t t = threshold(k, bias);
-      if (digit < t) break;
-      if (w > kMax / (kBase - t)) return false;
-      w *= kBase - t;
+    char32_t n = kInitialN;
+    std::int32_t i = 0;
+    std::int32_t bias = kInitialBias;
+    while (!input.empty()) {
+        const std::int32_t old_i = i;
+        std::int32_t w = 1;
+        for (std::int32_t k = kBase;; k += kBase) {
+            if (input.empty()) return false;
+            const std::int32_t digit = char_to_digit(input.front());
+            input.remove_prefix(1);
+            if (digit < 0) return false;
+            if (digit > (kMax - i) / w) return false;
+            i += digit * w;
+            const std::int32_t t = threshold(k, bias);
+            if (digit < t) break;
+            if (w > kMax / (kBase - t)) return false;
+            w *= kBase - t;
+        }
+        const auto length = static_cast<std::int32_t>(out.size() + 1);
+        bias = adapt(i - old_i, length, old_i == 0);
+        if (i / length > kMax - static_cast<std::int32_t>(n)) return false;
+        n += static_cast<char32_t>(i / length);
+        i %= length;
+        if (n < 0x80) return false;
+        out.insert(out.begin() + i, n);
+        ++i;
     }
-    const auto length = static_cast<std::int32_t>(out.size() + 1);
-    bias = adapt(i - old_i, length, old_i == 0);
-    if (i / length > kMax - static_cast<std::int32_t>(n)) return false;
-    n += static_cast<char32_t>(i / length);
-    i %= length;
-    if (n < 0x80) return false;
-    out.insert(out.begin() + i, n);
-    ++i;
-  }
-  return true;
+    return true;
 }
 
 }  // namespace punycode
 
 bool is_ascii(std::u32string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; });
+    return std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; });
 }
 
 // A label already in punycode form must decode to characters that stand for
 // themselves, or it could not have come out of the mapping step.
 Failure check_punycode_label(std::u32string_view label) {
-  if (!is_ascii(label)) return kInvalidIdn;
-  std::u32string decoded;
-  if (!punycode::decode(encode_utf8(label.substr(4)), decoded) || decoded.empty()) {
-    return kInvalidIdn;
-  }
-  Failure unsupported;
-  for (char32_t c : decoded) {
-    if (c == '.') return kInvalidIdn;
-    Failure fault = check_valid_code_point(c);
-    if (fault == kInvalidIdn) return fault;
-    if (fault) unsupported = fault;
-  }
-  return unsupported;
+    if (!is_ascii(label)) return kInvalidIdn;
+    std::u32string decoded;
+    if (!punycode::decode(encode_utf8(label.substr(4)), decoded) || decoded.empty()) {
+        return kInvalidIdn;
+    }
+    Failure unsupported;
+    for (char32_t c : decoded) {
+        if (c == '.') return kInvalidIdn;
+        Failure fault = check_valid_code_point(c);
+        if (fault == kInvalidIdn) return fault;
+        if (fault) unsupported = fault;
+    }
+    return unsupported;
 }
 
 // Domain to ASCII: map, then punycode every label that is not ASCII.
 std::variant<std::string, std::string_view> domain_to_ascii(std::u32string_view domain) {
-  std::u32string mapped;
-  Failure unsupported;
-  for (char32_t c : domain) {
-    Failure fault = map_idna_code_point(c, mapped);
-    if (fault == kInvalidIdn) return *fault;
-    if (fault) unsupported = fault;
-  }
-  // A host that also holds a disallowed character is invalid rather than
-  // merely unsupported: say the stronger thing.
-  if (unsupported) return *unsupported;
-
-  std::string out;
-  std::size_t start = 0;
-  Failure label_fault;
-  while (start <= mapped.size()) {
-    std::size_t dot = mapped.find(U'.', start);
-    if (dot == std::u32string::npos) dot = mapped.size();
-    const std::u32string_view label(mapped.data() + start, dot - start);
-    if (label.substr(0, 4) == U"xn--") {
-      Failure fault = check_punycode_label(label);
-      if (fault == kInvalidIdn) return *fault;
-      if (fault) label_fault = fault;
-      out += encode_utf8(label);
-    } else if (is_ascii(label)) {
-      out += encode_utf8(label);
-    } else {
-      out += "xn--";
-      if (!punycode::encode(label, out)) return kInvalidIdn;
+    std::u32string mapped;
+    Failure unsupported;
+    for (char32_t c : domain) {
+        Failure fault = map_idna_code_point(c, mapped);
+        if (fault == kInvalidIdn) return *fault;
+        if (fault) unsupported = fault;
     }
-    if (dot == mapped.size()) break;
-    out += '.';
-    start = dot + 1;
-  }
-  if (label_fault) return *label_fault;
-  if (out.empty()) return kInvalidIdn;
-  return out;
+    // Reported only once the whole host is mapped: a disallowed character
+    // anywhere makes the host invalid, which is the more useful answer.
+    if (unsupported) return *unsupported;
+
+    std::string out;
+    std::size_t start = 0;
+    Failure label_fault;
+    while (start <= mapped.size()) {
+        std::size_t dot = mapped.find(U'.', start);
+        if (dot == std::u32string::npos) dot = mapped.size();
+        const std::u32string_view label(mapped.data() + start, dot - start);
+        if (label.substr(0, 4) == U"xn--") {
+            Failure fault = check_punycode_label(label);
+            if (fault == kInvalidIdn) return *fault;
+            if (fault) label_fault = fault;
+            out += encode_utf8(label);
+        } else if (is_ascii(label)) {
+            out += encode_utf8(label);
+        } else {
+            out += "xn--";
+            if (!punycode::encode(label, out)) return kInvalidIdn;
+        }
+        if (dot == mapped.size()) break;
+        out += '.';
+        start = dot + 1;
+    }
+    if (label_fault) return *label_fault;
+    if (out.empty()) return kInvalidIdn;
+    return out;
 }
 
 // ---------------------------------------------------------------------------
 // IPv4
 
 bool is_forbidden_host_code_point(unsigned char c) {
-  switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
-  }
+    static constexpr std::string_view kForbidden("\0\t\n\r #/:<>?@[\\]^|", 17);
+    return kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool is_forbidden_domain_code_point(unsigned char c) {
-  return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
+    return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
 std::vector<std::string_view> split_on_dots(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t dot = text.find('.', start);
-    if (dot == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = text.find('.', start);
+        if (dot == std::string_view::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, dot - start));
+        start = dot + 1;
     }
-    parts.push_back(text.substr(start, dot - start));
-    start = dot + 1;
-  }
 }
 
 // One dotted part: decimal, octal with a leading 0, or hex after "0x".
 // Values past 2^32 saturate; they are out of range however large.
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
-  if (part.empty()) return std::nullopt;
-  unsigned radix = 10;
-  if (part.size() >= 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
-    radix = 16;
-    part.remove_prefix(2);
-  } else if (part.size() >= 2 && part[0] == '0') {
-    radix = 8;
-    part.remove_prefix(1);
-  }
-  constexpr std::uint64_t kSaturated = std::uint64_t{1} << 33;
-  std::uint64_t value = 0;
-  for (char c : part) {
-    const int digit = hex_value(c);
-    if (digit < 0 || static_cast<unsigned>(digit) >= radix) return std::nullopt;
-    value = std::min(value * radix + static_cast<unsigned>(digit), kSaturated);
-  }
-  return value;
+    if (part.empty()) return std::nullopt;
+    unsigned radix = 10;
+    if (part.size() >= 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
+        radix = 16;
+        part.remove_prefix(2);
+    } else if (part.size() >= 2 && part[0] == '0') {
+        radix = 8;
+        part.remove_prefix(1);
+    }
+    constexpr std::uint64_t kSaturated = std::uint64_t{1} << 33;
+    std::uint64_t value = 0;
+    for (char c : part) {
+        const int digit = hex_value(c);
+        if (digit < 0 || static_cast<unsigned>(digit) >= radix) return std::nullopt;
+        value = std::min(value * radix + static_cast<unsigned>(digit), kSaturated);
+    }
+    return value;
 }
 
 // Whether the host is meant as an IPv4 address, so that a malformed one fails
 // instead of passing as a domain.
 bool ends_in_a_number(std::string_view domain) {
-  std::vector<std::string_view> parts = split_on_dots(domain);
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
-  }
-  const std::string_view last = parts.back();
-  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return is_ascii_digit(c); })) {
-    return true;
-  }
-  return parse_ipv4_number(last).has_value();
+    std::vector<std::string_view> parts = split_on_dots(domain);
+    if (parts.back().empty()) {
+        if (parts.size() == 1) return false;
+        parts.pop_back();
+    }
+    const std::string_view last = parts.back();
+    if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return is_ascii_digit(c); })) {
+        return true;
+    }
+    return parse_ipv4_number(last).has_value();
 }
 
 std::optional<std::uint32_t> parse_ipv4(std::string_view domain) {
-  std::vector<std::string_view> parts = split_on_dots(domain);
-  if (parts.back().empty() && parts.size() > 1) parts.pop_back();
-  if (parts.size() > 4) return std::nullopt;
-  std::vector<std::uint64_t> numbers;
-  for (std::string_view part : parts) {
-    const auto number = parse_ipv4_number(part);
-    if (!number) return std::nullopt;
-    numbers.push_back(*number);
-  }
-  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
-    if (numbers[i] > 255) return std::nullopt;
-  }
-  const std::uint64_t limit = std::uint64_t{1} << (8 * (5 - numbers.size()));
-  if (numbers.back() >= limit) return std::nullopt;
-  std::uint64_t address = numbers.back();
-  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
-    address += numbers[i] << (8 * (3 - i));
-  }
-  return static_cast<std::uint32_t>(address);
+    std::vector<std::string_view> parts = split_on_dots(domain);
+    if (parts.back().empty() && parts.size() > 1) parts.pop_back();
+    if (parts.size() > 4) return std::nullopt;
+    std::vector<std::uint64_t> numbers;
+    for (std::string_view part : parts) {
+        const auto number = parse_ipv4_number(part);
+        if (!number) return std::nullopt;
+        numbers.push_back(*number);
+    }
+    for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+        if (numbers[i] > 255) return std::nullopt;
+    }
+    const std::uint64_t limit = std::uint64_t{1} << (8 * (5 - numbers.size()));
+    if (numbers.back() >= limit) return std::nullopt;
+    std::uint64_t address = numbers.back();
+    for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+        address += numbers[i] << (8 * (3 - i));
+    }
+    return static_cast<std::uint32_t>(address);
 }
 
 std::string serialize_ipv4(std::uint32_t address) {
-  std::string out;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    out += std::to_string((address >> shift) & 0xFF);
-    if (shift > 0) out += '.';
-  }
-  return out;
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out += std::to_string((address >> shift) & 0xFF);
+        if (shift > 0) out += '.';
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -834,130 +839,130 @@ std::string serialize_ipv4(std::uint32_t address) {
 using Ipv6Address = std::array<std::uint16_t, 8>;
 
 std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
-  Ipv6Address address{};
-  std::size_t piece = 0;
-  std::optional<std::size_t> compress;
-  std::size_t p = 0;
-  const auto at = [&](std::size_t i) -> char { return i < input.size() ? input[i] : '\0'; };
-  const auto at_end = [&] { return p >= input.size(); };
+    Ipv6Address address{};
+    std::size_t piece = 0;
+    std::optional<std::size_t> compress;
+    std::size_t p = 0;
+    const auto at = [&](std::size_t i) -> char { return i < input.size() ? input[i] : '\0'; };
+    const auto at_end = [&] { return p >= input.size(); };
 
-  if (at(p) == ':') {
-    if (at(p + 1) != ':') return std::nullopt;
-    p += 2;
-    compress = ++piece;
-  }
-  while (!at_end()) {
-    if (piece == 8) return std::nullopt;
     if (at(p) == ':') {
-      if (compress) return std::nullopt;
-      ++p;
-      compress = ++piece;
-      continue;
+        if (at(p + 1) != ':') return std::nullopt;
+        p += 2;
+        compress = ++piece;
     }
-    unsigned value = 0;
-    std::size_t length = 0;
-    while (length < 4 && !at_end() && is_ascii_hex_digit(at(p))) {
-      value = value * 16 + static_cast<unsigned>(hex_value(at(p)));
-      ++p;
-      ++length;
-    }
-    if (at(p) == '.' && !at_end()) {
-      // An IPv4 address in the last 32 bits.
-      if (length == 0) return std::nullopt;
-      p -= length;
-      if (piece > 6) return std::nullopt;
-      int numbers_seen = 0;
-      while (!at_end()) {
-        std::optional<unsigned> part;
-        if (numbers_seen > 0) {
-          if (at(p) == '.' && numbers_seen < 4) {
+    while (!at_end()) {
+        if (piece == 8) return std::nullopt;
+        if (at(p) == ':') {
+            if (compress) return std::nullopt;
             ++p;
-          } else {
-            return std::nullopt;
-          }
+            compress = ++piece;
+            continue;
         }
-        if (at_end() || !is_ascii_digit(at(p))) return std::nullopt;
-        while (!at_end() && is_ascii_digit(at(p))) {
-          const unsigned digit = static_cast<unsigned>(at(p) - '0');
-          if (!part) {
-            part = digit;
-          } else if (*part == 0) {
-            return std::nullopt;
-          } else {
-            part = *part * 10 + digit;
-          }
-          if (*part > 255) return std::nullopt;
-          ++p;
+        unsigned value = 0;
+        std::size_t length = 0;
+        while (length < 4 && !at_end() && is_ascii_hex_digit(at(p))) {
+            value = value * 16 + static_cast<unsigned>(hex_value(at(p)));
+            ++p;
+            ++length;
         }
-        address[piece] = static_cast<std::uint16_t>(address[piece] * 0x100 + *part);
-        ++numbers_seen;
-        if (numbers_seen == 2 || numbers_seen == 4) ++piece;
-      }
-      if (numbers_seen != 4) return std::nullopt;
-      break;
+        if (at(p) == '.' && !at_end()) {
+            // An IPv4 address in the last 32 bits.
+            if (length == 0) return std::nullopt;
+            p -= length;
+            if (piece > 6) return std::nullopt;
+            int numbers_seen = 0;
+            while (!at_end()) {
+                std::optional<unsigned> part;
+                if (numbers_seen > 0) {
+                    if (at(p) == '.' && numbers_seen < 4) {
+                        ++p;
+                    } else {
+                        return std::nullopt;
+                    }
+                }
+                if (at_end() || !is_ascii_digit(at(p))) return std::nullopt;
+                while (!at_end() && is_ascii_digit(at(p))) {
+                    const unsigned digit = static_cast<unsigned>(at(p) - '0');
+                    if (!part) {
+                        part = digit;
+                    } else if (*part == 0) {
+                        return std::nullopt;
+                    } else {
+                        part = *part * 10 + digit;
+                    }
+                    if (*part > 255) return std::nullopt;
+                    ++p;
+                }
+                address[piece] = static_cast<std::uint16_t>(address[piece] * 0x100 + *part);
+                ++numbers_seen;
+                if (numbers_seen == 2 || numbers_seen == 4) ++piece;
+            }
+            if (numbers_seen != 4) return std::nullopt;
+            break;
+        }
+        if (!at_end() && at(p) == ':') {
+            ++p;
+            if (at_end()) return std::nullopt;
+        } else if (!at_end()) {
+            return std::nullopt;
+        }
+        address[piece] = static_cast<std::uint16_t>(value);
+        ++piece;
     }
-    if (!at_end() && at(p) == ':') {
-      ++p;
-      if (at_end()) return std::nullopt;
-    } else if (!at_end()) {
-      return std::nullopt;
+    if (compress) {
+        std::size_t swaps = piece - *compress;
+        piece = 7;
+        while (piece != 0 && swaps > 0) {
+            std::swap(address[piece], address[*compress + swaps - 1]);
+            --piece;
+            --swaps;
+        }
+    } else if (piece != 8) {
+        return std::nullopt;
     }
-    address[piece] = static_cast<std::uint16_t>(value);
-    ++piece;
-  }
-  if (compress) {
-    std::size_t swaps = piece - *compress;
-    piece = 7;
-    while (piece != 0 && swaps > 0) {
-      std::swap(address[piece], address[*compress + swaps - 1]);
-      --piece;
-      --swaps;
-    }
-  } else if (piece != 8) {
-    return std::nullopt;
-  }
-  return address;
+    return address;
 }
 
 // Lower-case hex, the first longest run of two or more zero pieces as "::".
 std::string serialize_ipv6(const Ipv6Address& address) {
-  std::optional<std::size_t> compress;
-  std::size_t best_length = 1;
-  for (std::size_t i = 0; i < 8;) {
-    if (address[i] != 0) {
-      ++i;
-      continue;
+    std::optional<std::size_t> compress;
+    std::size_t best_length = 1;
+    for (std::size_t i = 0; i < 8;) {
+        if (address[i] != 0) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < 8 && address[j] == 0) ++j;
+        if (j - i > best_length) {
+            best_length = j - i;
+            compress = i;
+        }
+        i = j;
     }
-    std::size_t j = i;
-    while (j < 8 && address[j] == 0) ++j;
-    if (j - i > best_length) {
-      best_length = j - i;
-      compress = i;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "[";
+    bool ignore_zero = false;
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (ignore_zero && address[i] == 0) continue;
+        ignore_zero = false;
+        if (compress == i) {
+            out += (i == 0) ? "::" : ":";
+            ignore_zero = true;
+            continue;
+        }
+        std::string piece;
+        std::uint16_t v = address[i];
+        do {
+            piece.insert(piece.begin(), kHex[v & 0xF]);
+            v = static_cast<std::uint16_t>(v >> 4);
+        } while (v != 0);
+        out += piece;
+        if (i != 7) out += ':';
     }
-    i = j;
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "[";
-  bool ignore_zero = false;
-  for (std::size_t i = 0; i < 8; ++i) {
-    if (ignore_zero && address[i] == 0) continue;
-    ignore_zero = false;
-    if (compress == i) {
-      out += (i == 0) ? "::" : ":";
-      ignore_zero = true;
-      continue;
-    }
-    std::string piece;
-    std::uint16_t v = address[i];
-    do {
-      piece.insert(piece.begin(), kHex[v & 0xF]);
-      v = static_cast<std::uint16_t>(v >> 4);
-    } while (v != 0);
-    out += piece;
-    if (i != 7) out += ':';
-  }
-  out += ']';
-  return out;
+    out += ']';
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -966,94 +971,96 @@ std::string serialize_ipv6(const Ipv6Address& address) {
 using HostResult = std::variant<std::string, std::string_view>;  // host or failure text
 
 HostResult parse_opaque_host(std::string_view input) {
-  for (char c : input) {
-    if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) return kInvalidDomainCharacter;
-  }
-  std::string out;
-  percent_encode(out, input, EncodeSet::C0Control);
-  return out;
+    for (char c : input) {
+        if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) return kInvalidDomainCharacter;
+    }
+    std::string out;
+    percent_encode(out, input, EncodeSet::C0Control);
+    return out;
 }
 
 // `input` is never empty for a special scheme: the state machine answers
 // kEmptyHost before it gets here.
 HostResult parse_host(std::string_view input, bool is_opaque) {
-  if (!input.empty() && input.front() == '[') {
-    if (input.back() != ']' || input.size() < 2) return kInvalidIpv6;
-    const auto address = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!address) return kInvalidIpv6;
-    return serialize_ipv6(*address);
-  }
-  if (is_opaque) return parse_opaque_host(input);
+    if (!input.empty() && input.front() == '[') {
+        if (input.back() != ']' || input.size() < 2) return kInvalidIpv6;
+        const auto address = parse_ipv6(input.substr(1, input.size() - 2));
+        if (!address) return kInvalidIpv6;
+        return serialize_ipv6(*address);
+    }
+    if (is_opaque) return parse_opaque_host(input);
 
-  const std::u32string domain = decode_utf8(percent_decode(input));
-  auto ascii = domain_to_ascii(domain);
-  if (const auto* fault = std::get_if<std::string_view>(&ascii)) return *fault;
-  const std::string& ascii_domain = std::get<std::string>(ascii);
-  for (char c : ascii_domain) {
-    if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return kInvalidDomainCharacter;
-  }
-  if (ends_in_a_number(ascii_domain)) {
-    const auto address = parse_ipv4(ascii_domain);
-    if (!address) return kInvalidIpv4;
-    return serialize_ipv4(*address);
-  }
-  return ascii_domain;
+    const std::u32string domain = decode_utf8(percent_decode(input));
+    auto ascii = domain_to_ascii(domain);
+    if (const auto* fault = std::get_if<std::string_view>(&ascii)) return *fault;
+    const std::string& ascii_domain = std::get<std::string>(ascii);
+    for (char c : ascii_domain) {
+        if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return kInvalidDomainCharacter;
+    }
+    if (ends_in_a_number(ascii_domain)) {
+        const auto address = parse_ipv4(ascii_domain);
+        if (!address) return kInvalidIpv4;
+        return serialize_ipv4(*address);
+    }
+    return ascii_domain;
 }
 
 // ---------------------------------------------------------------------------
 // Schemes and paths
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
-  if (scheme == "http" || scheme == "ws") return 80;
-  if (scheme == "https" || scheme == "wss") return 443;
-  if (scheme == "ftp") return 21;
-  return std::nullopt;
+    if (scheme == "http" || scheme == "ws") return 80;
+    if (scheme == "https" || scheme == "wss") return 443;
+    if (scheme == "ftp") return 21;
+    return std::nullopt;
 }
 
 bool is_special_scheme(std::string_view scheme) {
-  return scheme == "file" || default_port(scheme).has_value();
+    return scheme == "file" || default_port(scheme).has_value();
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return to_ascii_lower(x) == to_ascii_lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return to_ascii_lower(x) == to_ascii_lower(y);
+           });
 }
 
 bool is_single_dot_segment(std::string_view s) { return s == "." || equals_ignoring_ascii_case(s, "%2e"); }
 
 bool is_double_dot_segment(std::string_view s) {
-  return s == ".." || equals_ignoring_ascii_case(s, ".%2e") || equals_ignoring_ascii_case(s, "%2e.") ||
-         equals_ignoring_ascii_case(s, "%2e%2e");
+    return s == ".." || equals_ignoring_ascii_case(s, ".%2e") || equals_ignoring_ascii_case(s, "%2e.") ||
+           equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
 bool is_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+    return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 
 bool is_normalized_windows_drive_letter(std::string_view s) {
-  return is_windows_drive_letter(s) && s[1] == ':';
+    return is_windows_drive_letter(s) && s[1] == ':';
 }
 
 bool starts_with_windows_drive_letter(std::string_view s) {
-  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
-  if (s.size() == 2) return true;
-  const char c = s[2];
-  return c == '/' || c == '\\' || c == '?' || c == '#';
+    if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
+    if (s.size() == 2) return true;
+    const char c = s[2];
+    return c == '/' || c == '\\' || c == '?' || c == '#';
 }
 
 // Strips leading and trailing C0 controls and spaces, drops every tab and
 // newline, and replaces invalid UTF-8 by U+FFFD.
 std::string prepare_input(std::string_view input) {
-  std::u32string text = decode_utf8(input);
-  const auto is_outer = [](char32_t c) { return c <= 0x20; };
-  const auto first = std::find_if_not(text.begin(), text.end(), is_outer);
-  const auto last = std::find_if_not(text.rbegin(), std::u32string::reverse_iterator(first), is_outer).base();
-  std::string out;
-  out.reserve(text.size());
-  for (auto it = first; it < last; ++it) {
-    if (*it != '\t' && *it != '\n' && *it != '\r') append_utf8(out, *it);
-  }
-  return out;
+    std::u32string text = decode_utf8(input);
+    const auto is_outer = [](char32_t c) { return c <= 0x20; };
+    const auto first = std::find_if_not(text.begin(), text.end(), is_outer);
+    const auto last =
+        std::find_if_not(text.rbegin(), std::u32string::reverse_iterator(first), is_outer).base();
+    std::string out;
+    out.reserve(text.size());
+    for (auto it = first; it < last; ++it) {
+        if (*it != '\t' && *it != '\n' && *it != '\r') append_utf8(out, *it);
+    }
+    return out;
 }
 
 }  // namespace
@@ -1064,514 +1071,551 @@ std::string prepare_input(std::string_view input) {
 // stepping over its bytes one at a time gives the same result.
 
 class Parser {
- public:
-  Parser(std::string input, const Url* base) : input_(std::move(input)), base_(base) {}
+public:
+    Parser(std::string input, const Url* base) : input_(std::move(input)), base_(base) {}
 
-  ParseResult run() {
-    for (;;) {
-      c_ = pointer_ < size() ? static_cast<unsigned char>(input_[static_cast<std::size_t>(pointer_)]) : kEof;
-      if (Failure fault = step()) return ParseError{std::string(*fault)};
-      if (pointer_ >= size()) break;
-      ++pointer_;
-    }
-    return std::move(url_);
-  }
-
- private:
-  enum class State {
-    SchemeStart, Scheme, NoScheme, SpecialRelativeOrAuthority, PathOrAuthority, Relative,
-    RelativeSlash, SpecialAuthoritySlashes, SpecialAuthorityIgnoreSlashes, Authority, Host,
-    Port, File, FileSlash, FileHost, PathStart, Path, OpaquePath, Query, Fragment,
-  };
-  static constexpr int kEof = -1;
-
-  std::ptrdiff_t size() const { return static_cast<std::ptrdiff_t>(input_.size()); }
-  std::string_view remaining() const {
-    const auto next = static_cast<std::size_t>(pointer_ + 1);
-    return next < input_.size() ? std::string_view(input_).substr(next) : std::string_view();
-  }
-  std::string_view from_pointer() const {
-    return std::string_view(input_).substr(static_cast<std::size_t>(std::min(pointer_, size())));
-  }
-  bool is(char ch) const { return c_ == static_cast<unsigned char>(ch); }
-  bool at_eof() const { return c_ == kEof; }
-  bool special() const { return is_special_scheme(url_.scheme_); }
-  bool is_slash() const { return is('/') || (special() && is('\\')); }
-
-  Failure step() {
-    switch (state_) {
-      case State::SchemeStart: return scheme_start();
-      case State::Scheme: return scheme();
-      case State::NoScheme: return no_scheme();
-      case State::SpecialRelativeOrAuthority: return special_relative_or_authority();
-      case State::PathOrAuthority: return path_or_authority();
-      case State::Relative: return relative();
-      case State::RelativeSlash: return relative_slash();
-      case State::SpecialAuthoritySlashes: return special_authority_slashes();
-      case State::SpecialAuthorityIgnoreSlashes: return special_authority_ignore_slashes();
-      case State::Authority: return authority();
-      case State::Host: return host();
-      case State::Port: return port();
-      case State::File: return file();
-      case State::FileSlash: return file_slash();
-      case State::FileHost: return file_host();
-      case State::PathStart: return path_start();
-      case State::Path: return path();
-      case State::OpaquePath: return opaque_path();
-      case State::Query: return query();
-      case State::Fragment: return fragment();
-    }
-    return std::nullopt;
-  }
-
-  Failure scheme_start() {
-    if (!at_eof() && is_ascii_alpha(static_cast<char32_t>(c_))) {
-      buffer_ += to_ascii_lower(static_cast<char>(c_));
-      state_ = State::Scheme;
-    } else {
-      state_ = State::NoScheme;
-      --pointer_;
-    }
-    return std::nullopt;
-  }
-
-  Failure scheme() {
-    if (!at_eof() && (is_ascii_alphanumeric(static_cast<char32_t>(c_)) || is('+') || is('-') || is('.'))) {
-      buffer_ += to_ascii_lower(static_cast<char>(c_));
-    } else if (is(':')) {
-      url_.scheme_ = std::move(buffer_);
-      buffer_.clear();
-      if (url_.scheme_ == "file") {
-        state_ = State::File;
-      } else if (special() && base_ != nullptr && base_->scheme_ == url_.scheme_) {
-        state_ = State::SpecialRelativeOrAuthority;
-      } else if (special()) {
-        state_ = State::SpecialAuthoritySlashes;
-      } else if (remaining().substr(0, 1) == "/") {
-        state_ = State::PathOrAuthority;
-        ++pointer_;
-      } else {
-        url_.opaque_path_ = std::string();
-        state_ = State::OpaquePath;
-      }
-    } else {
-      // Not a scheme after all: start over as a relative address.
-      buffer_.clear();
-      state_ = State::NoScheme;
-      pointer_ = -1;
-    }
-    return std::nullopt;
-  }
-
-  Failure no_scheme() {
-    if (base_ == nullptr) return kRelativeWithoutBase;
-    if (base_->has_opaque_path() && !is('#')) return kRelativeWithOpaqueBase;
-    if (base_->has_opaque_path()) {
-      url_.scheme_ = base_->scheme_;
-      url_.opaque_path_ = base_->opaque_path_;
-      url_.query_ = base_->query_;
-      url_.fragment_ = std::string();
-      state_ = State::Fragment;
-    } else {
-      state_ = base_->scheme_ != "file" ? State::Relative : State::File;
-      --pointer_;
-    }
-    return std::nullopt;
-  }
-
-  Failure special_relative_or_authority() {
-    if (is('/') && remaining().substr(0, 1) == "/") {
-      state_ = State::SpecialAuthorityIgnoreSlashes;
-      ++pointer_;
-    } else {
-      state_ = State::Relative;
-      --pointer_;
-    }
-    return std::nullopt;
-  }
-
-  Failure path_or_authority() {
-    if (is('/')) {
-      state_ = State::Authority;
-    } else {
-      state_ = State::Path;
-      --pointer_;
-    }
-    return std::nullopt;
-  }
-
-  Failure relative() {
-    url_.scheme_ = base_->scheme_;
-    if (is_slash()) {
-      state_ = State::RelativeSlash;
-      return std::nullopt;
-    }
-    copy_authority_from_base();
-    url_.path_ = base_->path_;
-    url_.query_ = base_->query_;
-    if (is('?')) {
-      url_.query_ = std::string();
-      state_ = State::Query;
-    } else if (is('#')) {
-      url_.fragment_ = std::string();
-      state_ = State::Fragment;
-    } else if (!at_eof()) {
-      url_.query_.reset();
-      shorten_path();
-      state_ = State::Path;
-      --pointer_;
-    }
-    return std::nullopt;
-  }
-
-  Failure relative_slash() {
-    if (special() && (is('/') || is('\\'))) {
-      state_ = State::SpecialAuthorityIgnoreSlashes;
-    } else if (is('/')) {
-      state_ = State::Authority;
-    } else {
-      copy_authority_from_base();
-      state_ = State::Path;
-      --pointer_;
-    }
-    return std::nullopt;
-  }
-
-  Failure special_authority_slashes() {
-    if (is('/') && remaining().substr(0, 1) == "/") {
-      ++pointer_;
-    } else {
-      --pointer_;
-    }
-    state_ = State::SpecialAuthorityIgnoreSlashes;
-    return std::nullopt;
-  }
-
-  Failure special_authority_ignore_slashes() {
-    if (!is('/') && !is('\\')) {
-      state_ = State::Authority;
-      --pointer_;
-    }
-    return std::nullopt;
-  }
-
-  Failure authority() {
-    if (is('@')) {
-      if (at_sign_seen_) buffer_.insert(0, "%40");
-      at_sign_seen_ = true;
-      // The last "@" ends the user information; earlier ones belong to it.
-      for (std::size_t i = 0; i < buffer_.size(); ++i) {
-        if (buffer_[i] == ':' && !password_token_seen_) {
-          password_token_seen_ = true;
-          continue;
+    ParseResult run() {
+        for (;;) {
+            c_ = pointer_ < size() ? static_cast<unsigned char>(input_[static_cast<std::size_t>(pointer_)])
+                                   : kEof;
+            if (Failure fault = step()) return ParseError{std::string(*fault)};
+            if (pointer_ >= size()) break;
+            ++pointer_;
         }
-        std::string& target = password_token_seen_ ? url_.password_ : url_.username_;
-        percent_encode(target, std::string_view(buffer_).substr(i, 1), EncodeSet::Userinfo);
-      }
-      buffer_.clear();
-    } else if (at_eof() || is_slash() || is('?') || is('#')) {
-      if (at_sign_seen_ && buffer_.empty()) return kEmptyHost;
-      pointer_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
-      buffer_.clear();
-      state_ = State::Host;
-    } else {
-      buffer_ += static_cast<char>(c_);
+        return std::move(url_);
     }
-    return std::nullopt;
-  }
 
-  Failure host() {
-    if (is(':') && !inside_brackets_) {
-      if (buffer_.empty()) return kEmptyHost;
-      if (Failure fault = set_host(buffer_)) return fault;
-      buffer_.clear();
-      state_ = State::Port;
-    } else if (at_eof() || is_slash() || is('?') || is('#')) {
-      --pointer_;
-      if (special() && buffer_.empty()) return kEmptyHost;
-      if (Failure fault = set_host(buffer_)) return fault;
-      buffer_.clear();
-      state_ = State::PathStart;
-    } else {
-      if (is('[')) inside_brackets_ = true;
-      if (is(']')) inside_brackets_ = false;
-      buffer_ += static_cast<char>(c_);
+private:
+    enum class State {
+        SchemeStart,
+        Scheme,
+        NoScheme,
+        SpecialRelativeOrAuthority,
+        PathOrAuthority,
+        Relative,
+        RelativeSlash,
+        SpecialAuthoritySlashes,
+        SpecialAuthorityIgnoreSlashes,
+        Authority,
+        Host,
+        Port,
+        File,
+        FileSlash,
+        FileHost,
+        PathStart,
+        Path,
+        OpaquePath,
+        Query,
+        Fragment,
+    };
+    static constexpr int kEof = -1;
+
+    std::ptrdiff_t size() const { return static_cast<std::ptrdiff_t>(input_.size()); }
+    std::string_view remaining() const {
+        const auto next = static_cast<std::size_t>(pointer_ + 1);
+        return next < input_.size() ? std::string_view(input_).substr(next) : std::string_view();
     }
-    return std::nullopt;
-  }
+    std::string_view from_pointer() const {
+        return std::string_view(input_).substr(static_cast<std::size_t>(std::min(pointer_, size())));
+    }
+    bool is(char ch) const { return c_ == static_cast<unsigned char>(ch); }
+    bool at_eof() const { return c_ == kEof; }
+    bool special() const { return is_special_scheme(url_.scheme_); }
+    bool is_slash() const { return is('/') || (special() && is('\\')); }
 
-  Failure port() {
-    if (!at_eof() && is_ascii_digit(static_cast<char32_t>(c_))) {
-      buffer_ += static_cast<char>(c_);
-    } else if (at_eof() || is_slash() || is('?') || is('#')) {
-      if (!buffer_.empty()) {
-        std::uint32_t value = 0;
-        for (char digit : buffer_) {
-          value = value * 10 + static_cast<std::uint32_t>(digit - '0');
-          if (value > 0xFFFF) return kInvalidPort;
+    Failure step() {
+        switch (state_) {
+            case State::SchemeStart:
+                return scheme_start();
+            case State::Scheme:
+                return scheme();
+            case State::NoScheme:
+                return no_scheme();
+            case State::SpecialRelativeOrAuthority:
+                return special_relative_or_authority();
+            case State::PathOrAuthority:
+                return path_or_authority();
+            case State::Relative:
+                return relative();
+            case State::RelativeSlash:
+                return relative_slash();
+            case State::SpecialAuthoritySlashes:
+                return special_authority_slashes();
+            case State::SpecialAuthorityIgnoreSlashes:
+                return special_authority_ignore_slashes();
+            case State::Authority:
+                return authority();
+            case State::Host:
+                return host();
+            case State::Port:
+                return port();
+            case State::File:
+                return file();
+            case State::FileSlash:
+                return file_slash();
+            case State::FileHost:
+                return file_host();
+            case State::PathStart:
+                return path_start();
+            case State::Path:
+                return path();
+            case State::OpaquePath:
+                return opaque_path();
+            case State::Query:
+                return query();
+            case State::Fragment:
+                return fragment();
         }
-        const auto port = static_cast<std::uint16_t>(value);
-        if (default_port(url_.scheme_) == port) {
-          url_.port_.reset();
+        return std::nullopt;
+    }
+
+    Failure scheme_start() {
+        if (!at_eof() && is_ascii_alpha(static_cast<char32_t>(c_))) {
+            buffer_ += to_ascii_lower(static_cast<char>(c_));
+            state_ = State::Scheme;
         } else {
-          url_.port_ = port;
+            state_ = State::NoScheme;
+            --pointer_;
         }
-        buffer_.clear();
-      }
-      state_ = State::PathStart;
-      --pointer_;
-    } else {
-      return kInvalidPort;
+        return std::nullopt;
     }
-    return std::nullopt;
-  }
 
-  Failure file() {
-    url_.scheme_ = "file";
-    url_.host_ = std::string();
-    if (is('/') || is('\\')) {
-      state_ = State::FileSlash;
-    } else if (base_ != nullptr && base_->scheme_ == "file") {
-      url_.host_ = base_->host_;
-      url_.path_ = base_->path_;
-      url_.query_ = base_->query_;
-      if (is('?')) {
-        url_.query_ = std::string();
-        state_ = State::Query;
-      } else if (is('#')) {
-        url_.fragment_ = std::string();
-        state_ = State::Fragment;
-      } else if (!at_eof()) {
-        url_.query_.reset();
-        if (!starts_with_windows_drive_letter(from_pointer())) {
-          shorten_path();
+    Failure scheme() {
+        if (!at_eof() &&
+            (is_ascii_alphanumeric(static_cast<char32_t>(c_)) || is('+') || is('-') || is('.'))) {
+            buffer_ += to_ascii_lower(static_cast<char>(c_));
+        } else if (is(':')) {
+            url_.scheme_ = std::move(buffer_);
+            buffer_.clear();
+            if (url_.scheme_ == "file") {
+                state_ = State::File;
+            } else if (special() && base_ != nullptr && base_->scheme_ == url_.scheme_) {
+                state_ = State::SpecialRelativeOrAuthority;
+            } else if (special()) {
+                state_ = State::SpecialAuthoritySlashes;
+            } else if (remaining().substr(0, 1) == "/") {
+                state_ = State::PathOrAuthority;
+                ++pointer_;
+            } else {
+                url_.opaque_path_ = std::string();
+                state_ = State::OpaquePath;
+            }
         } else {
-          url_.path_.clear();
+            // Not a scheme after all: start over as a relative address.
+            buffer_.clear();
+            state_ = State::NoScheme;
+            pointer_ = -1;
         }
-        state_ = State::Path;
-        --pointer_;
-      }
-    } else {
-      state_ = State::Path;
-      --pointer_;
+        return std::nullopt;
     }
-    return std::nullopt;
-  }
 
-  Failure file_slash() {
-    if (is('/') || is('\\')) {
-      state_ = State::FileHost;
-    } else {
-      if (base_ != nullptr && base_->scheme_ == "file") {
-        url_.host_ = base_->host_;
-        if (!starts_with_windows_drive_letter(from_pointer()) && !base_->path_.empty() &&
-            is_normalized_windows_drive_letter(base_->path_[0])) {
-          url_.path_.push_back(base_->path_[0]);
+    Failure no_scheme() {
+        if (base_ == nullptr) return kRelativeWithoutBase;
+        if (base_->has_opaque_path() && !is('#')) return kRelativeWithOpaqueBase;
+        if (base_->has_opaque_path()) {
+            url_.scheme_ = base_->scheme_;
+            url_.opaque_path_ = base_->opaque_path_;
+            url_.query_ = base_->query_;
+            url_.fragment_ = std::string();
+            state_ = State::Fragment;
+        } else {
+            state_ = base_->scheme_ != "file" ? State::Relative : State::File;
+            --pointer_;
         }
-      }
-      state_ = State::Path;
-      --pointer_;
+        return std::nullopt;
     }
-    return std::nullopt;
-  }
 
-  Failure file_host() {
-    if (at_eof() || is('/') || is('\\') || is('?') || is('#')) {
-      --pointer_;
-      if (is_windows_drive_letter(buffer_)) {
-        // "file://c:/" names a drive, not a host; the path state takes the
-        // buffer over as its first segment.
-        state_ = State::Path;
-      } else if (buffer_.empty()) {
+    Failure special_relative_or_authority() {
+        if (is('/') && remaining().substr(0, 1) == "/") {
+            state_ = State::SpecialAuthorityIgnoreSlashes;
+            ++pointer_;
+        } else {
+            state_ = State::Relative;
+            --pointer_;
+        }
+        return std::nullopt;
+    }
+
+    Failure path_or_authority() {
+        if (is('/')) {
+            state_ = State::Authority;
+        } else {
+            state_ = State::Path;
+            --pointer_;
+        }
+        return std::nullopt;
+    }
+
+    Failure relative() {
+        url_.scheme_ = base_->scheme_;
+        if (is_slash()) {
+            state_ = State::RelativeSlash;
+            return std::nullopt;
+        }
+        copy_authority_from_base();
+        url_.path_ = base_->path_;
+        url_.query_ = base_->query_;
+        if (is('?')) {
+            url_.query_ = std::string();
+            state_ = State::Query;
+        } else if (is('#')) {
+            url_.fragment_ = std::string();
+            state_ = State::Fragment;
+        } else if (!at_eof()) {
+            url_.query_.reset();
+            shorten_path();
+            state_ = State::Path;
+            --pointer_;
+        }
+        return std::nullopt;
+    }
+
+    Failure relative_slash() {
+        if (special() && (is('/') || is('\\'))) {
+            state_ = State::SpecialAuthorityIgnoreSlashes;
+        } else if (is('/')) {
+            state_ = State::Authority;
+        } else {
+            copy_authority_from_base();
+            state_ = State::Path;
+            --pointer_;
+        }
+        return std::nullopt;
+    }
+
+    Failure special_authority_slashes() {
+        if (is('/') && remaining().substr(0, 1) == "/") {
+            ++pointer_;
+        } else {
+            --pointer_;
+        }
+        state_ = State::SpecialAuthorityIgnoreSlashes;
+        return std::nullopt;
+    }
+
+    Failure special_authority_ignore_slashes() {
+        if (!is('/') && !is('\\')) {
+            state_ = State::Authority;
+            --pointer_;
+        }
+        return std::nullopt;
+    }
+
+    Failure authority() {
+        if (is('@')) {
+            if (at_sign_seen_) buffer_.insert(0, "%40");
+            at_sign_seen_ = true;
+            // The last "@" ends the user information; earlier ones belong to it.
+            for (std::size_t i = 0; i < buffer_.size(); ++i) {
+                if (buffer_[i] == ':' && !password_token_seen_) {
+                    password_token_seen_ = true;
+                    continue;
+                }
+                std::string& target = password_token_seen_ ? url_.password_ : url_.username_;
+                percent_encode(target, std::string_view(buffer_).substr(i, 1), EncodeSet::Userinfo);
+            }
+            buffer_.clear();
+        } else if (at_eof() || is_slash() || is('?') || is('#')) {
+            if (at_sign_seen_ && buffer_.empty()) return kEmptyHost;
+            pointer_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
+            buffer_.clear();
+            state_ = State::Host;
+        } else {
+            buffer_ += static_cast<char>(c_);
+        }
+        return std::nullopt;
+    }
+
+    Failure host() {
+        if (is(':') && !inside_brackets_) {
+            if (buffer_.empty()) return kEmptyHost;
+            if (Failure fault = set_host(buffer_)) return fault;
+            buffer_.clear();
+            state_ = State::Port;
+        } else if (at_eof() || is_slash() || is('?') || is('#')) {
+            --pointer_;
+            if (special() && buffer_.empty()) return kEmptyHost;
+            if (Failure fault = set_host(buffer_)) return fault;
+            buffer_.clear();
+            state_ = State::PathStart;
+        } else {
+            if (is('[')) inside_brackets_ = true;
+            if (is(']')) inside_brackets_ = false;
+            buffer_ += static_cast<char>(c_);
+        }
+        return std::nullopt;
+    }
+
+    Failure port() {
+        if (!at_eof() && is_ascii_digit(static_cast<char32_t>(c_))) {
+            buffer_ += static_cast<char>(c_);
+        } else if (at_eof() || is_slash() || is('?') || is('#')) {
+            if (!buffer_.empty()) {
+                std::uint32_t value = 0;
+                for (char digit : buffer_) {
+                    value = value * 10 + static_cast<std::uint32_t>(digit - '0');
+                    if (value > 0xFFFF) return kInvalidPort;
+                }
+                const auto port = static_cast<std::uint16_t>(value);
+                if (default_port(url_.scheme_) == port) {
+                    url_.port_.reset();
+                } else {
+                    url_.port_ = port;
+                }
+                buffer_.clear();
+            }
+            state_ = State::PathStart;
+            --pointer_;
+        } else {
+            return kInvalidPort;
+        }
+        return std::nullopt;
+    }
+
+    Failure file() {
+        url_.scheme_ = "file";
         url_.host_ = std::string();
-        state_ = State::PathStart;
-      } else {
-        HostResult parsed = parse_host(buffer_, false);
-        if (const auto* fault = std::get_if<std::string_view>(&parsed)) return *fault;
-        std::string& host = std::get<std::string>(parsed);
-        if (host == "localhost") host.clear();
-        url_.host_ = std::move(host);
-        buffer_.clear();
-        state_ = State::PathStart;
-      }
-    } else {
-      buffer_ += static_cast<char>(c_);
-    }
-    return std::nullopt;
-  }
-
-  Failure path_start() {
-    if (special()) {
-      state_ = State::Path;
-      if (!is('/') && !is('\\')) --pointer_;
-    } else if (is('?')) {
-      url_.query_ = std::string();
-      state_ = State::Query;
-    } else if (is('#')) {
-      url_.fragment_ = std::string();
-      state_ = State::Fragment;
-    } else if (!at_eof()) {
-      state_ = State::Path;
-      if (!is('/')) --pointer_;
-    }
-    return std::nullopt;
-  }
-
-  Failure path() {
-    if (at_eof() || is_slash() || is('?') || is('#')) {
-      if (is_double_dot_segment(buffer_)) {
-        shorten_path();
-        if (!is_slash()) url_.path_.emplace_back();
-      } else if (is_single_dot_segment(buffer_) && !is_slash()) {
-        url_.path_.emplace_back();
-      } else if (!is_single_dot_segment(buffer_)) {
-        if (url_.scheme_ == "file" && url_.path_.empty() && is_windows_drive_letter(buffer_)) {
-          buffer_[1] = ':';
+        if (is('/') || is('\\')) {
+            state_ = State::FileSlash;
+        } else if (base_ != nullptr && base_->scheme_ == "file") {
+            url_.host_ = base_->host_;
+            url_.path_ = base_->path_;
+            url_.query_ = base_->query_;
+            if (is('?')) {
+                url_.query_ = std::string();
+                state_ = State::Query;
+            } else if (is('#')) {
+                url_.fragment_ = std::string();
+                state_ = State::Fragment;
+            } else if (!at_eof()) {
+                url_.query_.reset();
+                if (!starts_with_windows_drive_letter(from_pointer())) {
+                    shorten_path();
+                } else {
+                    url_.path_.clear();
+                }
+                state_ = State::Path;
+                --pointer_;
+            }
+        } else {
+            state_ = State::Path;
+            --pointer_;
         }
-        url_.path_.push_back(buffer_);
-      }
-      buffer_.clear();
-      if (is('?')) {
-        url_.query_ = std::string();
-        state_ = State::Query;
-      } else if (is('#')) {
-        url_.fragment_ = std::string();
-        state_ = State::Fragment;
-      }
-    } else {
-      append_encoded(buffer_, EncodeSet::Path);
+        return std::nullopt;
     }
-    return std::nullopt;
-  }
 
-  Failure opaque_path() {
-    if (is('?')) {
-      url_.query_ = std::string();
-      state_ = State::Query;
-    } else if (is('#')) {
-      url_.fragment_ = std::string();
-      state_ = State::Fragment;
-    } else if (!at_eof()) {
-      append_encoded(*url_.opaque_path_, EncodeSet::C0Control);
+    Failure file_slash() {
+        if (is('/') || is('\\')) {
+            state_ = State::FileHost;
+        } else {
+            if (base_ != nullptr && base_->scheme_ == "file") {
+                url_.host_ = base_->host_;
+                if (!starts_with_windows_drive_letter(from_pointer()) && !base_->path_.empty() &&
+                    is_normalized_windows_drive_letter(base_->path_[0])) {
+                    url_.path_.push_back(base_->path_[0]);
+                }
+            }
+            state_ = State::Path;
+            --pointer_;
+        }
+        return std::nullopt;
     }
-    return std::nullopt;
-  }
 
-  Failure query() {
-    if (is('#') || at_eof()) {
-      percent_encode(*url_.query_, buffer_, special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
-      buffer_.clear();
-      if (is('#')) {
-        url_.fragment_ = std::string();
-        state_ = State::Fragment;
-      }
-    } else {
-      buffer_ += static_cast<char>(c_);
+    Failure file_host() {
+        if (at_eof() || is('/') || is('\\') || is('?') || is('#')) {
+            --pointer_;
+            if (is_windows_drive_letter(buffer_)) {
+                // "file://c:/" names a drive, not a host; the path state takes the
+                // buffer over as its first segment.
+                state_ = State::Path;
+            } else if (buffer_.empty()) {
+                url_.host_ = std::string();
+                state_ = State::PathStart;
+            } else {
+                HostResult parsed = parse_host(buffer_, false);
+                if (const auto* fault = std::get_if<std::string_view>(&parsed)) return *fault;
+                std::string& host = std::get<std::string>(parsed);
+                if (host == "localhost") host.clear();
+                url_.host_ = std::move(host);
+                buffer_.clear();
+                state_ = State::PathStart;
+            }
+        } else {
+            buffer_ += static_cast<char>(c_);
+        }
+        return std::nullopt;
     }
-    return std::nullopt;
-  }
 
-  Failure fragment() {
-    if (!at_eof()) append_encoded(*url_.fragment_, EncodeSet::Fragment);
-    return std::nullopt;
-  }
-
-  // Helpers shared by several states.
-
-  void append_encoded(std::string& out, EncodeSet set) const {
-    const char ch = static_cast<char>(c_);
-    percent_encode(out, std::string_view(&ch, 1), set);
-  }
-
-  void copy_authority_from_base() {
-    url_.username_ = base_->username_;
-    url_.password_ = base_->password_;
-    url_.host_ = base_->host_;
-    url_.port_ = base_->port_;
-  }
-
-  Failure set_host(std::string_view text) {
-    HostResult parsed = parse_host(text, !special());
-    if (const auto* fault = std::get_if<std::string_view>(&parsed)) return *fault;
-    url_.host_ = std::move(std::get<std::string>(parsed));
-    return std::nullopt;
-  }
-
-  // A file address keeps its drive letter: "file:///c:/.." stays on c:.
-  void shorten_path() {
-    if (url_.scheme_ == "file" && url_.path_.size() == 1 &&
-        is_normalized_windows_drive_letter(url_.path_[0])) {
-      return;
+    Failure path_start() {
+        if (special()) {
+            state_ = State::Path;
+            if (!is('/') && !is('\\')) --pointer_;
+        } else if (is('?')) {
+            url_.query_ = std::string();
+            state_ = State::Query;
+        } else if (is('#')) {
+            url_.fragment_ = std::string();
+            state_ = State::Fragment;
+        } else if (!at_eof()) {
+            state_ = State::Path;
+            if (!is('/')) --pointer_;
+        }
+        return std::nullopt;
     }
-    if (!url_.path_.empty()) url_.path_.pop_back();
-  }
 
-  std::string input_;
-  const Url* base_;
-  Url url_;
-  State state_ = State::SchemeStart;
-  std::string buffer_;
-  std::ptrdiff_t pointer_ = 0;
-  int c_ = kEof;
-  bool at_sign_seen_ = false;
-  bool inside_brackets_ = false;
-  bool password_token_seen_ = false;
+    Failure path() {
+        if (at_eof() || is_slash() || is('?') || is('#')) {
+            if (is_double_dot_segment(buffer_)) {
+                shorten_path();
+                if (!is_slash()) url_.path_.emplace_back();
+            } else if (is_single_dot_segment(buffer_) && !is_slash()) {
+                url_.path_.emplace_back();
+            } else if (!is_single_dot_segment(buffer_)) {
+                if (url_.scheme_ == "file" && url_.path_.empty() && is_windows_drive_letter(buffer_)) {
+                    buffer_[1] = ':';
+                }
+                url_.path_.push_back(buffer_);
+            }
+            buffer_.clear();
+            if (is('?')) {
+                url_.query_ = std::string();
+                state_ = State::Query;
+            } else if (is('#')) {
+                url_.fragment_ = std::string();
+                state_ = State::Fragment;
+            }
+        } else {
+            append_encoded(buffer_, EncodeSet::Path);
+        }
+        return std::nullopt;
+    }
+
+    Failure opaque_path() {
+        if (is('?')) {
+            url_.query_ = std::string();
+            state_ = State::Query;
+        } else if (is('#')) {
+            url_.fragment_ = std::string();
+            state_ = State::Fragment;
+        } else if (!at_eof()) {
+            append_encoded(*url_.opaque_path_, EncodeSet::C0Control);
+        }
+        return std::nullopt;
+    }
+
+    Failure query() {
+        if (is('#') || at_eof()) {
+            percent_encode(*url_.query_, buffer_, special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
+            buffer_.clear();
+            if (is('#')) {
+                url_.fragment_ = std::string();
+                state_ = State::Fragment;
+            }
+        } else {
+            buffer_ += static_cast<char>(c_);
+        }
+        return std::nullopt;
+    }
+
+    Failure fragment() {
+        if (!at_eof()) append_encoded(*url_.fragment_, EncodeSet::Fragment);
+        return std::nullopt;
+    }
+
+    // Helpers shared by several states.
+
+    void append_encoded(std::string& out, EncodeSet set) const {
+        const char ch = static_cast<char>(c_);
+        percent_encode(out, std::string_view(&ch, 1), set);
+    }
+
+    void copy_authority_from_base() {
+        url_.username_ = base_->username_;
+        url_.password_ = base_->password_;
+        url_.host_ = base_->host_;
+        url_.port_ = base_->port_;
+    }
+
+    Failure set_host(std::string_view text) {
+        HostResult parsed = parse_host(text, !special());
+        if (const auto* fault = std::get_if<std::string_view>(&parsed)) return *fault;
+        url_.host_ = std::move(std::get<std::string>(parsed));
+        return std::nullopt;
+    }
+
+    // A file address keeps its drive letter: "file:///c:/.." stays on c:.
+    void shorten_path() {
+        if (url_.scheme_ == "file" && url_.path_.size() == 1 &&
+            is_normalized_windows_drive_letter(url_.path_[0])) {
+            return;
+        }
+        if (!url_.path_.empty()) url_.path_.pop_back();
+    }
+
+    std::string input_;
+    const Url* base_;
+    Url url_;
+    State state_ = State::SchemeStart;
+    std::string buffer_;
+    std::ptrdiff_t pointer_ = 0;
+    int c_ = kEof;
+    bool at_sign_seen_ = false;
+    bool inside_brackets_ = false;
+    bool password_token_seen_ = false;
 };
 
 // ---------------------------------------------------------------------------
 // Url
 
 std::string Url::href() const {
-  std::string out = scheme_ + ':';
-  if (host_) {
-    out += "//";
-    if (!username_.empty() || !password_.empty()) {
-      out += username_;
-      if (!password_.empty()) out += ':' + password_;
-      out += '@';
+    std::string out = scheme_ + ':';
+    if (host_) {
+        out += "//";
+        if (!username_.empty() || !password_.empty()) {
+            out += username_;
+            if (!password_.empty()) out += ':' + password_;
+            out += '@';
+        }
+        out += *host_;
+        if (port_) out += ':' + std::to_string(*port_);
+    } else if (!opaque_path_ && path_.size() > 1 && path_[0].empty()) {
+        // Without it "web+x:/.//p" would read back with "p" as its host.
+        out += "/.";
     }
-    out += *host_;
-    if (port_) out += ':' + std::to_string(*port_);
-  } else if (!opaque_path_ && path_.size() > 1 && path_[0].empty()) {
-    // Without it "web+x:/.//p" would read back with "p" as its host.
-    out += "/.";
-  }
-  out += pathname();
-  if (query_) out += '?' + *query_;
-  if (fragment_) out += '#' + *fragment_;
-  return out;
+    out += pathname();
+    if (query_) out += '?' + *query_;
+    if (fragment_) out += '#' + *fragment_;
+    return out;
 }
 
 std::string Url::origin() const {
-  if (scheme_ == "blob") {
-    const ParseResult inner = parse(pathname());
-    if (inner && (inner->scheme() == "http" || inner->scheme() == "https")) return inner->origin();
-    return "null";
-  }
-  if (!is_special() || scheme_ == "file") return "null";
-  return protocol() + "//" + host();
+    if (scheme_ == "blob") {
+        const ParseResult inner = parse(pathname());
+        if (inner && (inner->scheme() == "http" || inner->scheme() == "https")) return inner->origin();
+        return "null";
+    }
+    if (!is_special() || scheme_ == "file") return "null";
+    return protocol() + "//" + host();
 }
 
 std::string Url::host() const {
-  if (!host_) return std::string();
-  return port_ ? *host_ + ':' + std::to_string(*port_) : *host_;
+    if (!host_) return std::string();
+    return port_ ? *host_ + ':' + std::to_string(*port_) : *host_;
 }
 
 std::string Url::port() const { return port_ ? std::to_string(*port_) : std::string(); }
 
 std::string Url::pathname() const {
-  if (opaque_path_) return *opaque_path_;
-  std::string out;
-  for (const std::string& segment : path_) out += '/' + segment;
-  return out;
+    if (opaque_path_) return *opaque_path_;
+    std::string out;
+    for (const std::string& segment : path_) out += '/' + segment;
+    return out;
 }
 
-std::string Url::search() const {
-  return (query_ && !query_->empty()) ? '?' + *query_ : std::string();
-}
+std::string Url::search() const { return (query_ && !query_->empty()) ? '?' + *query_ : std::string(); }
 
 std::string Url::hash() const {
-  return (fragment_ && !fragment_->empty()) ? '#' + *fragment_ : std::string();
+    return (fragment_ && !fragment_->empty()) ? '#' + *fragment_ : std::string();
 }
 
 bool Url::is_special() const { return is_special_scheme(scheme_); }
@@ -1579,13 +1623,13 @@ bool Url::is_special() const { return is_special_scheme(scheme_); }
 ParseResult parse(std::string_view input) { return Parser(prepare_input(input), nullptr).run(); }
 
 ParseResult parse(std::string_view input, const Url& base) {
-  return Parser(prepare_input(input), &base).run();
+    return Parser(prepare_input(input), &base).run();
 }
 
 ParseResult parse(std::string_view input, std::string_view base) {
-  const ParseResult parsed_base = parse(base);
-  if (!parsed_base) return ParseError{std::string(kInvalidBase)};
-  return parse(input, *parsed_base);
+    const ParseResult parsed_base = parse(base);
+    if (!parsed_base) return ParseError{std::string(kInvalidBase)};
+    return parse(input, *parsed_base);
 }
 
 }  // namespace framework::url

@@ -333,18 +333,20 @@ function hasOpaquePath(text) {
 // - it resolves a relative input that holds a "#" anywhere against a base
 //   with an opaque path ("x#y" against "about:blank"); only an input that
 //   starts with "#" may be resolved so;
-// - it answers differently when the input holds a tab or newline, which the
-//   standard removes before anything else; Node's answer for the cleaned
-//   input is then the expected one;
 // - in a non-special URL it drops the path altogether when a final ".."
 //   empties it ("sc://h/a/../.." gives "sc://h"). The standard reads a final
 //   ".." exactly like "../" (both leave one empty segment, "sc://h/"), and
 //   Node gets "../" right, so its answer for the input with that "/" added
 //   is the expected one.
 function expectedResult(input, base) {
-  const [expected, quirk] = expectedForCleanInput(input, base);
-  if (quirk || !expected.ok) return [expected, quirk];
-  const alternative = withSlashAfterFinalDotDot(preprocess(input), base);
+  const cleaned = preprocess(input);
+  if (base !== null && hasOpaquePath(base) && !/^[A-Za-z][A-Za-z0-9+.-]*:/.test(cleaned) &&
+      !cleaned.startsWith('#')) {
+    return [{ ok: false }, nodeResult(input, base).ok ? 'relative input against an opaque base' : null];
+  }
+  const expected = nodeResult(input, base);
+  if (!expected.ok) return [expected, null];
+  const alternative = withSlashAfterFinalDotDot(cleaned, base);
   if (alternative === null) return [expected, null];
   const standard = nodeResult(alternative, base);
   if (JSON.stringify(standard) === JSON.stringify(expected)) return [expected, null];
@@ -380,19 +382,6 @@ function withSlashAfterFinalDotDot(cleaned, base) {
   const end = pathEnd < 0 ? cleaned.length : start + pathEnd;
   if (!/(^|\/)(\.|%2e)(\.|%2e)$/i.test(cleaned.slice(start, end))) return null;
   return `${cleaned.slice(0, end)}/${cleaned.slice(end)}`;
-}
-
-function expectedForCleanInput(input, base) {
-  const cleaned = preprocess(input);
-  if (base !== null && hasOpaquePath(base) && !/^[A-Za-z][A-Za-z0-9+.-]*:/.test(cleaned) &&
-      !cleaned.startsWith('#')) {
-    const raw = nodeResult(input, base);
-    return [{ ok: false }, raw.ok ? 'relative input against an opaque base' : null];
-  }
-  const raw = nodeResult(input, base);
-  if (cleaned === input) return [raw, null];
-  const expected = nodeResult(cleaned, base);
-  return [expected, JSON.stringify(raw) !== JSON.stringify(expected) ? 'tab or newline' : null];
 }
 
 const out = process.argv[2];
