@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { nextOccurrence } from '../src/live/reminders.ts';
 import {
   call,
   client,
@@ -140,5 +141,29 @@ describe('live channel', async () => {
     await s.next((m) => m.t === 'hello');
     await call(base, 'POST', '/auth/logout', { token });
     assert.equal(await s.closed, 4401);
+  });
+});
+
+describe('repeating reminders', () => {
+  it('go on to their next time after a given moment', () => {
+    const at = '2026-01-31T08:00:00.000Z';
+    const after = Date.parse('2026-03-01T00:00:00.000Z');
+    const cases: [string, string | null][] = [
+      ['daily', '2026-03-01T08:00:00.000Z'],
+      ['weekly', '2026-03-07T08:00:00.000Z'],
+      ['monthly', '2026-03-31T08:00:00.000Z'],
+      ['yearly', '2027-01-31T08:00:00.000Z'],
+      ['none', null],
+    ];
+    for (const [repeat, expected] of cases) {
+      assert.equal(nextOccurrence(at, repeat, after), expected, repeat);
+    }
+    // The 31st of each month, the last day where a month is shorter, without drifting.
+    assert.equal(nextOccurrence(at, 'monthly', Date.parse(at)), '2026-02-28T08:00:00.000Z');
+    assert.equal(
+      nextOccurrence('2024-02-29T10:30:00.000Z', 'yearly', Date.parse('2024-03-01')),
+      '2025-02-28T10:30:00.000Z',
+    );
+    assert.equal(nextOccurrence('not a time', 'daily', after), null);
   });
 });

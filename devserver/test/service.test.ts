@@ -1,11 +1,12 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { once } from 'node:events';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { request } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
-import { readFileSync } from 'node:fs';
+import { WebSocket } from 'ws';
 import { startServer } from '../src/server.ts';
 import {
   call,
@@ -138,6 +139,11 @@ describe('the service as a whole', () => {
       fetch(server.url + '/api/auth/app-config'),
       'untrusted without the authority',
     );
+    const socket = new WebSocket(server.url.replace(/^https/, 'wss') + '/api/live', { ca });
+    await new Promise((resolve, reject) => socket.once('open', resolve).once('error', reject));
+    socket.send(JSON.stringify({ t: 'auth', token: 'unknown' }));
+    const [code] = await once(socket, 'close');
+    assert.equal(code, 4401);
   });
 
   it('starts from the command line and prints where it listens', async () => {

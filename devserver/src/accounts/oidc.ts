@@ -1,3 +1,4 @@
+import type { ServerResponse } from 'node:http';
 import type { Db } from '../db.ts';
 import { badRequest } from '../http/errors.ts';
 import type { Router } from '../http/router.ts';
@@ -153,7 +154,7 @@ export function addOidcRoutes(router: Router, s: Services): void {
     sendJson(res, 200, discoveryDocument(s.origin())),
   );
 
-  const show = (res: Parameters<typeof sendHtml>[0], r: AuthorisationRequest, error?: string) =>
+  const show = (res: ServerResponse, r: AuthorisationRequest, error?: string) =>
     sendHtml(
       res,
       error ? 400 : 200,
@@ -167,7 +168,7 @@ export function addOidcRoutes(router: Router, s: Services): void {
       }),
     );
 
-  const answer = (res: Parameters<typeof sendHtml>[0], checked: Checked) => {
+  const answer = (res: ServerResponse, checked: Checked) => {
     if ('fatal' in checked) {
       sendHtml(res, 400, messagePage('Sign-in cannot go on', checked.fatal));
       return null;

@@ -40,9 +40,8 @@ export function isId(value: string): boolean {
   return /^[\x21-\x7e]{1,200}$/.test(value);
 }
 
-export type Role = 'editor' | 'viewer';
-
-export function expectRole(obj: JsonObject): Role {
+/** The role given to a member or an invitation. */
+export function expectRole(obj: JsonObject): 'editor' | 'viewer' {
   const role = obj['role'];
   if (role !== 'editor' && role !== 'viewer') {
     throw badRequest('"role" must be "editor" or "viewer".');

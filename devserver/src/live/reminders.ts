@@ -15,19 +15,31 @@ interface Occurrence {
   repeat: string;
 }
 
-/** The next time of a repeating reminder after `after`, in UTC steps; null when it does not repeat. */
+const DAY_MS = 86_400_000;
+
+/** The n-th repetition, in UTC; a month without the start's day takes its last day. */
+function repetition(start: Date, repeat: string, n: number): number | null {
+  if (repeat === 'daily') return start.getTime() + n * DAY_MS;
+  if (repeat === 'weekly') return start.getTime() + n * 7 * DAY_MS;
+  if (repeat !== 'monthly' && repeat !== 'yearly') return null;
+  const months = start.getUTCMonth() + (repeat === 'monthly' ? n : 12 * n);
+  const year = start.getUTCFullYear() + Math.floor(months / 12);
+  const month = months % 12;
+  const lastDay = new Date(Date.UTC(year, month + 1, 0)).getUTCDate();
+  const day = Math.min(start.getUTCDate(), lastDay);
+  const timeOfDay = ((start.getTime() % DAY_MS) + DAY_MS) % DAY_MS;
+  return Date.UTC(year, month, day) + timeOfDay;
+}
+
+/** The first repetition of a reminder later than `after`; null when it does not repeat. */
 export function nextOccurrence(at: string, repeat: string, after: number): string | null {
-  const step: Record<string, (d: Date) => void> = {
-    daily: (d) => d.setUTCDate(d.getUTCDate() + 1),
-    weekly: (d) => d.setUTCDate(d.getUTCDate() + 7),
-    monthly: (d) => d.setUTCMonth(d.getUTCMonth() + 1),
-    yearly: (d) => d.setUTCFullYear(d.getUTCFullYear() + 1),
-  };
-  const advance = step[repeat];
-  const date = new Date(at);
-  if (!advance || Number.isNaN(date.getTime())) return null;
-  for (let i = 0; i < 100_000 && date.getTime() <= after; i++) advance(date);
-  return date.getTime() > after ? date.toISOString() : null;
+  const start = new Date(at);
+  if (Number.isNaN(start.getTime()) || repetition(start, repeat, 1) === null) return null;
+  for (let n = 1; n < 1_000_000; n++) {
+    const time = repetition(start, repeat, n)!;
+    if (time > after) return new Date(time).toISOString();
+  }
+  return null;
 }
 
 /**

@@ -4,7 +4,6 @@ import {
   getNotebook,
   members,
   notebookDeleted,
-  type MemberRole,
   type NotebookRow,
   type NoteRow,
   type Role,
@@ -77,5 +76,3 @@ export function peopleOf(db: Db, audience: Map<string, Role>, me: string): Perso
   }
   return people.sort((a, b) => RANK[b.role] - RANK[a.role] || a.name.localeCompare(b.name));
 }
-
-export type { MemberRole };
