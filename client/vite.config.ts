@@ -9,6 +9,26 @@ const settings = {
   devLogin: process.env['MARLIX_DEV_LOGIN'] === '1',
 };
 
+/**
+ * The chunk a module belongs to. Boot needs index, api, sync, files, html and yjs; the dialogs
+ * and importers are loaded when first used and keep the names of their own entry files.
+ */
+function chunkOf(id: string): string | null {
+  const path = id.replace(/\\/g, '/');
+  if (/\/node_modules\/(yjs|lib0|y-protocols)\//.test(path)) return 'yjs';
+  if (
+    /\/node_modules\/(@tiptap|prosemirror-[^/]+|linkifyjs|orderedmap|rope-sequence|w3c-keyname)\//.test(
+      path,
+    )
+  )
+    return 'html';
+  if (/\/src\/editor\/(schema|extensions)/.test(path)) return 'html';
+  if (/\/src\/(store|model|docs|bridge|account)\//.test(path)) return 'api';
+  if (/\/src\/sync\//.test(path)) return 'sync';
+  if (/\/src\/files\//.test(path)) return 'files';
+  return null;
+}
+
 export default defineConfig({
   root: import.meta.dirname,
   // Every reference in the page stays relative, so the same build works under any base path.
@@ -27,6 +47,18 @@ export default defineConfig({
     target: 'es2022',
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    rolldownOptions: {
+      output: {
+        // Libraries first, so an app chunk never swallows a library it imports.
+        codeSplitting: {
+          groups: [
+            { name: (id: string) => (chunkOf(id) === 'yjs' ? 'yjs' : null), priority: 30 },
+            { name: (id: string) => (chunkOf(id) === 'html' ? 'html' : null), priority: 20 },
+            { name: (id: string) => chunkOf(id), priority: 10 },
+          ],
+        },
+      },
+    },
   },
   test: {
     environment: 'happy-dom',
