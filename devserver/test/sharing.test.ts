@@ -149,6 +149,10 @@ describe('sharing a notebook between two people', async () => {
     const mine = (await alice('GET', '/api/notes/n-bobs')).body;
     assert.equal(mine.role, 'editor');
     assert.equal(mine.owner, 'bob');
+    // Access that comes from the notebook is left with the notebook, not the note.
+    const leaveNote = await bob('DELETE', '/api/notes/n-agenda/share/bob');
+    assert.equal(leaveNote.status, 409);
+    assert.match(leaveNote.body.error, /notebook/);
     // Carol, who has no part in it, learns nothing.
     assert.equal((await carol('GET', '/api/notes/n-agenda')).status, 404);
     assert.equal((await carol('GET', '/api/notebooks/nb-team/share')).status, 404);

@@ -33,8 +33,10 @@ export function sendHtml(
     'Content-Type': 'text/html; charset=utf-8',
     'Content-Length': Buffer.byteLength(html),
     'Cache-Control': 'no-store',
-    // The account pages have no scripts; forms post only to this service.
-    'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'",
+    // The account pages have no scripts. No form-action: browsers apply it to the redirect that
+    // follows the post too, and that goes to the app's own redirect address.
+    'Content-Security-Policy':
+      "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'",
     'X-Frame-Options': 'DENY',
     ...headers,
   });

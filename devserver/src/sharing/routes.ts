@@ -149,6 +149,13 @@ export function addShareRoutes(router: Router, s: Services): void {
         if (!removeMember(s.db, kind, thing.id, sub)) return null;
         return bumpShared(s.db, kind, thing.id);
       })();
+      if (!told && kind === 'note' && sub === auth.user.sub) {
+        // Their access comes from the notebook the note is in.
+        throw new HttpError(
+          409,
+          'You have this note through its notebook: leave the notebook instead.',
+        );
+      }
       if (!told) throw notFound("They aren't a member.");
       changedFor(told, auth);
       sendNoContent(res);
