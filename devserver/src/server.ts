@@ -76,6 +76,13 @@ export async function startServer(options: ServerOptions): Promise<RunningServer
     fileLimit: options.fileLimit ?? DEFAULT_FILE_LIMIT,
     storageLimit: options.storageLimit ?? DEFAULT_STORAGE_LIMIT,
     origin: () => `${scheme}://127.0.0.1:${port}`,
+    originFor(req) {
+      const host = req.headers.host ?? '';
+      const loopback = ['127.0.0.1', 'localhost', '[::1]'].map((name) => `${name}:${port}`);
+      return loopback.includes(host.toLowerCase())
+        ? `${scheme}://${host.toLowerCase()}`
+        : this.origin();
+    },
     live,
     reminders,
   };

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { createHash, randomBytes } from 'node:crypto';
 import { readFileSync } from 'node:fs';
+import { get } from 'node:http';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { call, client, devToken, testServer } from './helpers.ts';
@@ -57,6 +58,25 @@ describe('app sign-in with the OpenID provider', async () => {
     assert.equal(discovery.body.authorization_endpoint, `${base}/oauth/v2/authorize`);
     assert.deepEqual(discovery.body.code_challenge_methods_supported, ['S256']);
     assert.equal(discovery.headers.get('access-control-allow-origin'), '*');
+    // Reached as localhost, the issuer says localhost; any other Host changes nothing.
+    const viaLocalhost = await call(
+      base.replace('127.0.0.1', 'localhost'),
+      'GET',
+      '/api/auth/app-config',
+    );
+    assert.equal(viaLocalhost.body.issuer, base.replace('127.0.0.1', 'localhost'));
+    const spoofed = await new Promise<string>((resolve) =>
+      get(
+        `${base}/.well-known/openid-configuration`,
+        { headers: { Host: 'evil.example' } },
+        (res) => {
+          let text = '';
+          res.on('data', (c) => (text += c));
+          res.on('end', () => resolve(JSON.parse(text).issuer));
+        },
+      ),
+    );
+    assert.equal(spoofed, base);
   });
 
   it('shows the account page, with the sign-up heading for prompt=create', async () => {

@@ -150,8 +150,8 @@ export function discoveryDocument(origin: string): Record<string, unknown> {
 }
 
 export function addOidcRoutes(router: Router, s: Services): void {
-  router.add('GET', '/.well-known/openid-configuration', ({ res }) =>
-    sendJson(res, 200, discoveryDocument(s.origin())),
+  router.add('GET', '/.well-known/openid-configuration', ({ req, res }) =>
+    sendJson(res, 200, discoveryDocument(s.originFor(req))),
   );
 
   const show = (res: ServerResponse, r: AuthorisationRequest, error?: string) =>

@@ -19,8 +19,12 @@ export function safeReturn(value: string | null): string {
 }
 
 export function addSignInRoutes(router: Router, s: Services): void {
-  router.add('GET', '/api/auth/app-config', ({ res }) =>
-    sendJson(res, 200, { issuer: s.origin(), clientId: CLIENT_ID, devLogin: s.devLogin }),
+  router.add('GET', '/api/auth/app-config', ({ req, res }) =>
+    sendJson(res, 200, {
+      issuer: s.originFor(req),
+      clientId: CLIENT_ID,
+      devLogin: s.devLogin,
+    }),
   );
 
   router.add('POST', '/api/auth/app', async ({ req, res }) => {
