@@ -90,6 +90,28 @@ describe('live channel', async () => {
     for (const s of [a, b, c]) s.close();
   });
 
+  it('relays presence for a note opened before it reached the service', async () => {
+    const laptop = await liveSocket(base, aliceToken);
+    const phone = await liveSocket(base, alicePhoneToken);
+    for (const s of [laptop, phone]) {
+      await s.next((m) => m.t === 'hello');
+      s.send({ t: 'open', note: 'n-later' });
+    }
+    await sleep(100);
+    laptop.send({ t: 'aw', note: 'n-later', d: 'AA==' });
+    await sleep(100);
+    assert.deepEqual(
+      phone.messages.filter((m) => m.t === 'aw'),
+      [],
+      'no such note yet',
+    );
+    await alice('POST', '/api/sync', push([newNote('n-later', noteDoc('Later'))]));
+    laptop.send({ t: 'aw', note: 'n-later', d: 'AQ==' });
+    assert.equal((await phone.next((m) => m.t === 'aw')).d, 'AQ==');
+    laptop.close();
+    phone.close();
+  });
+
   it('tells the other devices and people to sync, not the device that pushed', async () => {
     const laptop = await liveSocket(base, aliceToken);
     const phone = await liveSocket(base, alicePhoneToken);

@@ -73,8 +73,9 @@ export class LiveHub {
     const note = m['note'];
     if (typeof note !== 'string') return;
     if (m['t'] === 'open') {
-      const row = getNote(this.db, note);
-      if (row && noteAudience(this.db, row).has(client.auth.user.sub)) client.open.add(note);
+      // Only interest: a note made on this device may reach the service after its editor opened.
+      // Who may see the note is checked for every relayed message instead.
+      client.open.add(note);
     } else if (m['t'] === 'close') {
       client.open.delete(note);
     } else if (m['t'] === 'aw') {
