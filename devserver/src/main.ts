@@ -45,8 +45,14 @@ const server = await startServer(options());
 console.log(`listening on ${server.url}`);
 if (server.caPath) console.log(`certificate authority: ${server.caPath}`);
 
-for (const signal of ['SIGINT', 'SIGTERM'] as const) {
-  process.once(signal, () => {
-    void server.close().then(() => process.exit(0));
-  });
+const stop = () => void server.close().then(() => process.exit(0));
+for (const signal of ['SIGINT', 'SIGTERM'] as const) process.once(signal, stop);
+
+// npm does not pass a SIGTERM on to the script it runs: under `npm start`, stop when the process
+// that started this one is gone, rather than holding the port for nobody.
+if (process.env['npm_lifecycle_event'] === 'start') {
+  const parent = process.ppid;
+  setInterval(() => {
+    if (process.ppid !== parent) stop();
+  }, 500).unref();
 }
