@@ -3,6 +3,7 @@ import { noteMap, notebookMap } from '../store/workingSet';
 import { allTags, listNotebooks, queryNotes, type ViewSpec } from './query';
 import type { NoteRecord, NotebookRecord, RegisterMap } from './records';
 import { normalise } from './search';
+import { withSeed } from './seededRandom';
 import { setCurrentUser } from './user';
 
 interface Fixture {
@@ -150,6 +151,22 @@ describe('queryNotes order', () => {
       'bad',
       'also-bad',
     ]);
+  });
+
+  it('orders like a stable sort by edited, latest first, for any times (property)', () => {
+    withSeed((random) => {
+      for (let round = 0; round < 50; round++) {
+        const notes = Array.from({ length: random.int(60) }, (_, i) =>
+          note(`n${i}`, { edited: random.pick([0, -0, 1, 2, 1e12, NaN, Infinity]) }),
+        );
+        fill(notes);
+        const key = (n: NoteRecord): number => (Number.isNaN(n.edited) ? -Infinity : n.edited);
+        const expected = [...notes].sort((a, b) =>
+          key(a) === key(b) ? 0 : key(a) > key(b) ? -1 : 1,
+        );
+        expect(ids(queryNotes({ kind: 'notes' }, ''))).toEqual(ids(expected));
+      }
+    });
   });
 });
 

@@ -75,16 +75,19 @@ export function queryNotes(view: ViewSpec, search: string): NoteRecord[] {
     }
     if (inView(note, view, searching)) found.push(note);
   }
-  if (view.kind === 'reminders') {
-    const due = new Map(found.map((note) => [note, reminderTime(note)]));
-    return found.sort((a, b) => compareNumbers(due.get(a)!, due.get(b)!));
-  }
-  return found.sort((a, b) => compareNumbers(b.edited, a.edited));
+  if (view.kind === 'reminders') return sortedBy(found, reminderTime);
+  return sortedBy(found, (note) => -note.edited);
 }
 
-// Infinity - Infinity is NaN, which would make the order unstable.
-function compareNumbers(a: number, b: number): number {
-  return a === b ? 0 : a < b ? -1 : 1;
+/** The notes ordered by a numeric key, smallest first; the sort is stable, so ties keep order. */
+function sortedBy(notes: NoteRecord[], keyOf: (note: NoteRecord) => number): NoteRecord[] {
+  const keyed = notes.map((note) => {
+    const key = keyOf(note);
+    return { note, key: Number.isNaN(key) ? Infinity : key };
+  });
+  // Compared without subtracting: Infinity - Infinity would be NaN.
+  keyed.sort((a, b) => (a.key === b.key ? 0 : a.key < b.key ? -1 : 1));
+  return keyed.map(({ note }) => note);
 }
 
 /** The distinct tags of every note outside the bin, archived ones included, in locale order. */
