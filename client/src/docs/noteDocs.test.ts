@@ -151,12 +151,19 @@ describe('local edits of an open note', () => {
     await flushSaves();
     expect(outstandingUpdates(note)).toBe(0);
     const live = content(doc);
+    // Copies made by other readers see the folded state too.
+    doc.getText('title').insert(0, '> ');
+    expect(content(docFrom({ ...note }.state))).toEqual(content(doc));
+    expect(content(docFrom(structuredClone(note).state))).toEqual(content(doc));
+    await flushSaves();
+    const saved = content(doc);
     // What the store holds is what the editor shows, even before the document closes.
     noteMap.clear();
     await loadAll();
     const stored = noteMap.get(note.id)!;
-    expect(content(docFrom(stored.state))).toEqual(live);
-    expect(stored.dirty).toBe(3);
+    expect(live).not.toEqual(saved);
+    expect(content(docFrom(stored.state))).toEqual(saved);
+    expect(stored.dirty).toBe(4);
   });
 
   it('are kept when the document is destroyed at any moment', () => {
