@@ -1,0 +1,10 @@
+export { el, clear, type Child, type ElOptions } from './el';
+export { icon, iconNames, type IconName } from './icons';
+export { iconBtn } from './iconBtn';
+export { toast, type ToastAction } from './toast';
+export { dialog, type DialogSpec, type DialogHandle } from './dialog';
+export { confirmBox, promptBox } from './boxes';
+export { menu, closeMenu, type MenuEntry, type MenuContent } from './menu';
+export { when } from './when';
+export { initials } from './initials';
+export { uiKit } from './kit';
