@@ -1,10 +1,12 @@
 #pragma once
 // A command call from a page and the one answer it gets.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace framework {
 
@@ -14,6 +16,10 @@ struct InvokeRequest {
     std::string command;
     nlohmann::json args = nlohmann::json::object();
     std::string window_label;
+    /// The page sent raw bytes (an ArrayBuffer or typed array) instead of an argument object;
+    /// they are in `bytes`, `args` is empty and named arguments cannot be read.
+    bool bytes_payload = false;
+    std::vector<std::uint8_t> bytes;
 };
 
 /// Delivers the answer of one call: a JSON value, or an error text. Copies share one answer,

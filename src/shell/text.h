@@ -1,0 +1,12 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+/// The first `limit` Unicode code points of the UTF-8 text `text`; shorter texts stay whole and
+/// nothing is appended to a cut one.
+std::string cut_code_points(std::string_view text, std::size_t limit);
+
+}  // namespace shell
