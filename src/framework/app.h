@@ -10,10 +10,15 @@
 #include <typeindex>
 #include <vector>
 
+#include "framework/autostart.h"
 #include "framework/backend.h"
 #include "framework/context.h"
+#include "framework/global_shortcut.h"
 #include "framework/invoke.h"
+#include "framework/notifications.h"
+#include "framework/opener.h"
 #include "framework/plugins.h"
+#include "framework/tray.h"
 #include "framework/window.h"
 
 namespace framework {
@@ -68,10 +73,25 @@ public:
         return *static_cast<T*>(it->second.get());
     }
 
+    /// The registered state of type T, or nullptr.
+    template <class T>
+    T* try_state() const {
+        auto it = states_.find(std::type_index(typeid(T)));
+        return it == states_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
     std::shared_ptr<Window> create_window(const WindowConfig& config);
     std::shared_ptr<Window> get_window(const std::string& label) const;
     /// Backends call this when a window is gone for good.
     void forget_window(const std::string& label);
+
+    /// The platform's facilities. All but the tray stand for a plugin; asking for one whose
+    /// plugin was not added is a programming error that ends the program.
+    Tray& tray();
+    Notifications& notifications();
+    Autostart& autostart();
+    GlobalShortcuts& global_shortcut();
+    Opener& opener();
 
     void post(std::function<void()> fn) { backend_->post(std::move(fn)); }
     void exit(int code) { backend_->exit(code); }

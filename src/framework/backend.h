@@ -9,6 +9,11 @@
 namespace framework {
 
 class App;
+class Tray;
+class Notifications;
+class Autostart;
+class GlobalShortcuts;
+class Opener;
 
 enum class StartResult { primary, handed_to_running_instance };
 
@@ -25,6 +30,14 @@ public:
     /// Runs `fn` on the main thread, soon. Safe from any thread.
     virtual void post(std::function<void()> fn) = 0;
     virtual std::shared_ptr<Window> create_window(App& app, const WindowConfig& config) = 0;
+
+    /// The platform's facilities, made when first asked for (after start) and kept until the
+    /// backend goes. App checks that the plugin a facility stands for was added.
+    virtual Tray& tray(App& app) = 0;
+    virtual Notifications& notifications(App& app) = 0;
+    virtual Autostart& autostart(App& app) = 0;
+    virtual GlobalShortcuts& global_shortcut(App& app) = 0;
+    virtual Opener& opener(App& app) = 0;
 };
 
 }  // namespace framework

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "framework/gtk/gtk_facilities.h"
 #include "framework/gtk/gtk_window.h"
 
 namespace framework::gtk {
@@ -78,7 +79,23 @@ public:
         return std::make_shared<GtkWebWindow>(app, config);
     }
 
+    Tray& tray(App& app) override { return made(tray_, [&] { return make_tray(app, G_APPLICATION(application_)); }); }
+    Notifications& notifications(App&) override {
+        return made(notifications_, [&] { return make_notifications(G_APPLICATION(application_)); });
+    }
+    Autostart& autostart(App& app) override { return made(autostart_, [&] { return make_autostart(app); }); }
+    GlobalShortcuts& global_shortcut(App& app) override {
+        return made(shortcuts_, [&] { return make_global_shortcuts(app); });
+    }
+    Opener& opener(App&) override { return made(opener_, [] { return make_opener(); }); }
+
 private:
+    template <class T, class Make>
+    static T& made(std::unique_ptr<T>& slot, Make make) {
+        if (!slot) slot = make();
+        return *slot;
+    }
+
     void run_application(App& app) {
         std::vector<std::string> args{app.context().identity.main_binary_name};
         args.insert(args.end(), app.args().begin(), app.args().end());
@@ -108,6 +125,11 @@ private:
     }
 
     GtkApplication* application_ = nullptr;
+    std::unique_ptr<Notifications> notifications_;
+    std::unique_ptr<Opener> opener_;
+    std::unique_ptr<Autostart> autostart_;
+    std::unique_ptr<GlobalShortcuts> shortcuts_;
+    std::unique_ptr<Tray> tray_;
     App* app_ = nullptr;
     int exit_code_ = 0;
     bool seen_own_command_line_ = false;

@@ -30,9 +30,11 @@ void TestWindow::set_focused(bool focused) {
     dispatch(e);
 }
 
-StartResult TestingBackend::start(App&) {
+StartResult TestingBackend::start(App& app) {
     if (!record_->start_error.empty()) throw BuildError(record_->start_error);
     record_->started = true;
+    record_->tray.app = &app;
+    record_->shortcuts.app = &app;
     return record_->second_instance ? StartResult::handed_to_running_instance : StartResult::primary;
 }
 
@@ -45,6 +47,7 @@ int TestingBackend::run(App&) {
 }
 
 void TestingBackend::exit(int code) {
+    record_->operations.add("exit " + std::to_string(code));
     if (!record_->exit_code) record_->exit_code = code;
 }
 
@@ -67,6 +70,7 @@ void TestingBackend::drain() {
 }
 
 std::shared_ptr<Window> TestingBackend::create_window(App& app, const WindowConfig& config) {
+    record_->operations.add("create_window " + config.label);
     auto w = std::make_shared<TestWindow>(config);
     w->app_ = &app;
     record_->windows.push_back(w);

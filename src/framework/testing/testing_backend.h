@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "framework/builder.h"
+#include "framework/testing/operation_log.h"
+#include "framework/testing/testing_facilities.h"
+#include "framework/testing/testing_tray.h"
 
 namespace framework::testing {
 
@@ -47,6 +50,7 @@ public:
     const WindowConfig& config() const { return config_; }
     const std::vector<std::string>& log() const { return log_; }
     bool destroyed() const { return destroyed_; }
+    size_t event_handlers() const { return handlers_.size(); }
     bool minimized = false;
 
 private:
@@ -70,6 +74,14 @@ public:
         bool started = false;
         bool second_instance = false;  // make start() act as a second launch
         std::string start_error;       // make start() fail
+
+        /// What the shell asked of the facilities below (and exit), in order.
+        OperationLog operations;
+        TestTray tray{operations};
+        TestNotifications notifications{operations};
+        TestAutostart autostart{operations};
+        TestGlobalShortcuts shortcuts{operations};
+        TestOpener opener{operations};
     };
 
     explicit TestingBackend(std::shared_ptr<Record> record) : record_(std::move(record)) {}
@@ -79,6 +91,11 @@ public:
     void exit(int code) override;
     void post(std::function<void()> fn) override;
     std::shared_ptr<Window> create_window(App& app, const WindowConfig& config) override;
+    Tray& tray(App&) override { return record_->tray; }
+    Notifications& notifications(App&) override { return record_->notifications; }
+    Autostart& autostart(App&) override { return record_->autostart; }
+    GlobalShortcuts& global_shortcut(App&) override { return record_->shortcuts; }
+    Opener& opener(App&) override { return record_->opener; }
 
     /// Runs every posted function, including ones posted meanwhile.
     void drain();
