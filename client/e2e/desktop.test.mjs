@@ -111,7 +111,7 @@ describe('the desktop road', () => {
 });
 
 async function waitUntil(condition) {
-  const deadline = Date.now() + 10_000;
+  const deadline = Date.now() + 20_000;
   while (!condition()) {
     if (Date.now() > deadline) throw new Error('timed out');
     await new Promise((resolve) => setTimeout(resolve, 50));

@@ -15,7 +15,8 @@ if (!/^http:\/\/127\.0\.0\.1:\d+$/.test(BASE_URL)) {
 /** Where the account service sends the desktop sign-in; the desktop program catches it. */
 export const DESKTOP_REDIRECT = 'http://127.0.0.1:53683/callback';
 
-const STEP_MS = 10_000;
+// Generous: a loaded machine can take seconds for a page load; nothing here measures time.
+const STEP_MS = 20_000;
 
 export async function launchBrowser() {
   return chromium.launch({

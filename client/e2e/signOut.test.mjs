@@ -2,6 +2,8 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import {
+  chooseAccount,
+  cutService,
   databaseNames,
   expectLibrary,
   heading,
@@ -10,6 +12,8 @@ import {
   signInOnWeb,
   typeNewNotes,
   useBrowser,
+  waitForCount,
+  waitForStoredNotes,
 } from './harness.mjs';
 
 const { onDevice } = useBrowser();
@@ -22,9 +26,11 @@ async function openSignOut(page) {
 
 describe('signing out on the web', () => {
   it('names the notes that have not synced and keeps everything when cancelled', () =>
-    onDevice(async (_context, page) => {
+    onDevice(async (context, page) => {
       const person = newPerson();
       await signInOnWeb(page, person);
+      // Made while the service cannot be reached, so they cannot have synced.
+      await cutService(context);
       await typeNewNotes(page, 2);
       const question = await openSignOut(page);
       await question
@@ -38,6 +44,7 @@ describe('signing out on the web', () => {
         'btn danger',
       );
       await question.getByRole('button', { name: 'Cancel' }).click();
+      await waitForStoredNotes(page, 2);
       await page.reload();
       await expectLibrary(page, person);
       assert.equal(await page.locator('.main .card').count(), 2);
@@ -72,7 +79,36 @@ describe('signing out on the web', () => {
       assert.deepEqual(await databaseNames(page), []);
     }));
 
-  it('shows the signed-out banner when a sync is refused with 401', {
-    skip: 'the sync engine, whose 401 raises the banner, is not part of the client yet',
-  });
+  it(
+    'shows the signed-out banner when a sync is refused with 401, and signs in again from it',
+    { skip: 'the sync engine, whose 401 raises the banner, is not part of the client yet' },
+    () =>
+      onDevice(async (context, page) => {
+        const person = newPerson();
+        await signInOnWeb(page, person);
+        await page.locator('button.sync[data-state="synced"]').waitFor();
+        await typeNewNotes(page, 1);
+        await waitForStoredNotes(page, 1);
+        // The session ends elsewhere; the next sync run hears 401.
+        await context.clearCookies();
+        await page.locator('button.sync').click();
+        const sync = page.locator('button.sync[data-state="error"]');
+        await sync.waitFor();
+        assert.equal(await sync.getAttribute('title'), 'Signed out: sign in again to sync');
+        const banner = page.locator('.main > .banner.top-banner:first-child');
+        await banner
+          .getByText(
+            "You've been signed out on this device. Your notes here are safe; sign in again to keep syncing.",
+            { exact: true },
+          )
+          .waitFor();
+
+        await banner.getByRole('button', { name: 'Sign in' }).click();
+        await page.waitForURL(/\/auth\/login/);
+        await chooseAccount(page, person);
+        await expectLibrary(page, person);
+        // The note made before the session ended is still here.
+        await waitForCount(page.locator('.main .card'), 1);
+      }),
+  );
 });
