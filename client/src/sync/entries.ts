@@ -1,0 +1,150 @@
+/**
+ * Taking in what the notes service tells about notes and notebooks: pull entries and whole
+ * notes fetched again.
+ */
+import * as Y from 'yjs';
+import { apiRequest } from '../account/apiRequest';
+import { REMOTE_ORIGIN } from '../docs/origin';
+import { applyRemoteUpdates, isNoteDocOpen } from '../docs/noteDocs';
+import { emptyState, emptyStateVector } from '../docs/stateVector';
+import { notifyChange } from '../model/changes';
+import { computePreview, emptyPreview } from '../model/preview';
+import type { NoteRecord, NotebookRecord } from '../model/records';
+import { mergeRegisters } from '../model/registers';
+import { saveNote } from '../model/saving';
+import { putNotebook } from '../store/notesStore';
+import { noteMap, notebookMap } from '../store/workingSet';
+import { fromBase64 } from './base64';
+import type { NoteEntry, NotebookEntry } from './wire';
+
+/**
+ * Notes fetched whole while an editor had their document open. Their stored state could not
+ * be replaced under the editor, so they are fetched again once the document has closed.
+ */
+const refetchWhenClosed = new Set<string>();
+
+/**
+ * Merges a note entry into the note, or adds the note when the entry holds the whole document.
+ * Answers false for a note that is not here and an entry that is not whole.
+ */
+export function applyNoteEntry(entry: NoteEntry): boolean {
+  let note = noteMap.get(entry.id);
+  if (!note) {
+    if (entry.full !== true) return false;
+    note = newNoteFrom(entry);
+    noteMap.set(note.id, note);
+  }
+  note.owner = entry.owner;
+  note.role = entry.role;
+  note.people = entry.people ?? [];
+  note.bytes = entry.bytes ?? 0;
+  note.known = true;
+  // Pending registers go in last, so that no older copy can undo a set that has not been sent.
+  note.f = mergeRegisters(mergeRegisters(note.f, entry.f ?? {}), note.pf);
+  note.u = mergeRegisters(mergeRegisters(note.u, entry.u ?? {}), note.pu);
+  const updates = (entry.updates ?? []).map(fromBase64);
+  if (updates.length > 0) {
+    applyRemoteUpdates(note, updates, entry.full === true);
+  } else {
+    // Only the fields changed: tags that changed elsewhere must become searchable.
+    note.preview = { ...note.preview, search: searchTextOf(note) };
+  }
+  saveNote(note);
+  notifyChange({ note: note.id });
+  return true;
+}
+
+function newNoteFrom(entry: NoteEntry): NoteRecord {
+  const created = Date.parse(entry.created);
+  return {
+    id: entry.id,
+    owner: entry.owner,
+    role: entry.role,
+    created: Number.isFinite(created) ? created : Date.now(),
+    edited: Date.now(),
+    f: {},
+    u: {},
+    pf: {},
+    pu: {},
+    state: emptyState(),
+    acked: emptyStateVector(),
+    dirty: 0,
+    preview: emptyPreview(),
+    people: [],
+    bytes: 0,
+    known: true,
+  };
+}
+
+function searchTextOf(note: NoteRecord): string {
+  const doc = new Y.Doc();
+  try {
+    Y.applyUpdate(doc, note.state, REMOTE_ORIGIN);
+    return computePreview(doc, note).search;
+  } finally {
+    doc.destroy();
+  }
+}
+
+/**
+ * Merges a notebook entry into the notebook, adding it when new. Answers the write, which the
+ * caller may wait for; its failure is ignored.
+ */
+export function applyNotebookEntry(entry: NotebookEntry): Promise<void> {
+  let notebook = notebookMap.get(entry.id);
+  if (!notebook) {
+    notebook = {
+      id: entry.id,
+      owner: entry.owner,
+      role: entry.role,
+      f: {},
+      pf: {},
+      people: [],
+      known: true,
+    } satisfies NotebookRecord;
+    notebookMap.set(notebook.id, notebook);
+  }
+  notebook.owner = entry.owner;
+  notebook.role = entry.role;
+  notebook.people = entry.people ?? [];
+  notebook.known = true;
+  notebook.f = mergeRegisters(mergeRegisters(notebook.f, entry.f ?? {}), notebook.pf);
+  notifyChange({ notebook: notebook.id });
+  return putNotebook(notebook).catch(() => undefined);
+}
+
+/**
+ * Replaces the note by the service's copy: its stored state, acknowledged vector and local
+ * count start afresh, then the whole entry is applied (fields still merge by stamp). A failed
+ * request changes nothing and fails with its error.
+ */
+export async function fetchNoteWhole(id: string): Promise<void> {
+  const entry = await apiRequest<NoteEntry>('GET', `/api/notes/${encodeURIComponent(id)}`);
+  const note = noteMap.get(id);
+  if (note) {
+    if (isNoteDocOpen(id)) {
+      // The open document still holds the local content, and later edits in it build on that
+      // content: replacing the state under it would leave those edits without their origins.
+      // The service's copy is merged in now and the note fetched afresh after the editor closes.
+      refetchWhenClosed.add(id);
+    } else {
+      refetchWhenClosed.delete(id);
+      note.state = emptyState();
+      note.acked = emptyStateVector();
+    }
+    note.dirty = 0;
+  }
+  applyNoteEntry({ ...entry, full: true });
+}
+
+/** Fetches again the notes whose whole fetch had to wait for their editor to close. */
+export async function refetchClosedNotes(): Promise<void> {
+  for (const id of [...refetchWhenClosed]) {
+    if (isNoteDocOpen(id)) continue;
+    if (!noteMap.has(id)) {
+      refetchWhenClosed.delete(id);
+      continue;
+    }
+    await fetchNoteWhole(id).catch(() => undefined);
+  }
+}

@@ -1,0 +1,230 @@
+// @vitest-environment node
+import * as Y from 'yjs';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { onNotesChanged, type ChangeNotice } from '../model/changes';
+import { createNotebook } from '../model/create';
+import { setNoteField, setUserField } from '../model/setters';
+import { kvGet, loadAll, putNotebook } from '../store/notesStore';
+import { noteMap, notebookMap } from '../store/workingSet';
+import { toBase64 } from './base64';
+import { setSyncHandlers } from './handlers';
+import { runSync } from './runner';
+import { syncStatus } from './status';
+import { closeClient, docOf, freshClient, settle, syncedNote, titleOf } from './testing/fixture';
+import { emptyPage, fakeService, json } from './testing/fakeService';
+import type { NoteEntry, PullPage } from './wire';
+
+beforeEach(async () => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
+  await freshClient();
+});
+afterEach(async () => {
+  await closeClient();
+  vi.useRealTimers();
+});
+
+function titleUpdate(title: string): string {
+  const doc = new Y.Doc();
+  doc.getText('title').insert(0, title);
+  return toBase64(Y.encodeStateAsUpdate(doc));
+}
+
+function entry(id: string, extra: Partial<NoteEntry> = {}): NoteEntry {
+  return {
+    id,
+    owner: 'alice',
+    role: 'editor',
+    created: '2024-05-01T10:00:00.000Z',
+    people: [],
+    bytes: 42,
+    f: { kind: { v: 'note', t: 5 } },
+    u: { tags: { v: ['trip'], t: 5 } },
+    updates: [],
+    ...extra,
+  };
+}
+
+function pages(...list: Partial<PullPage>[]): (since: string) => PullPage {
+  return (since) => {
+    const index = Number(since);
+    return { ...emptyPage(String(index + 1)), ...list[index], cursor: String(index + 1) };
+  };
+}
+
+async function stored<T>(read: () => T): Promise<T> {
+  await vi.advanceTimersByTimeAsync(300);
+  await settle();
+  await loadAll();
+  return read();
+}
+
+describe('note entries', () => {
+  it('adds a note that comes whole', async () => {
+    fakeService({
+      pull: pages({ notes: [entry('n1', { full: true, updates: [titleUpdate('Trip')] })] }),
+    });
+    await runSync();
+    const note = noteMap.get('n1')!;
+    expect(note).toMatchObject({
+      owner: 'alice',
+      role: 'editor',
+      created: Date.parse('2024-05-01T10:00:00.000Z'),
+      bytes: 42,
+      known: true,
+      dirty: 0,
+      pf: {},
+      pu: {},
+    });
+    expect(titleOf(note.state)).toBe('Trip');
+    expect(note.preview.title).toBe('Trip');
+    expect(note.preview.search).toContain('trip');
+    expect(await stored(() => noteMap.get('n1')?.preview.title)).toBe('Trip');
+  });
+
+  it('fetches whole a note that is not here when the entry holds only recent updates', async () => {
+    const service = fakeService({
+      pull: pages({ notes: [entry('n1', { updates: [titleUpdate('part')] })] }),
+      note: (id) => entry(id, { updates: [titleUpdate('Whole')] }),
+    });
+    await runSync();
+    expect(service.calls()).toEqual(['GET /api/sync?since=0', 'GET /api/notes/n1']);
+    expect(titleOf(noteMap.get('n1')!.state)).toBe('Whole');
+  });
+
+  it('merges fields by stamp and keeps what is pending here on top', async () => {
+    const note = syncedNote('Mine');
+    setNoteField(note, 'colour', 'red');
+    const colour = note.f['colour']!;
+    setUserField(note, 'tags', ['mine']);
+    fakeService({
+      push: () => ({ ok: [], errors: [] }),
+      pull: pages({
+        notes: [
+          entry(note.id, {
+            owner: 'me',
+            f: { colour: { v: 'blue', t: colour.t + 10_000 }, binned: { v: true, t: 9e12 } },
+            u: { tags: { v: ['theirs'], t: 1 } },
+          }),
+        ],
+      }),
+    });
+    await runSync();
+    // The newer remote colour shows; the local one stays pending for the service to judge.
+    expect(note.f['colour']!.v).toBe('blue');
+    expect(note.f['binned']!.v).toBe(true);
+    expect(note.u['tags']!.v).toEqual(['mine']);
+    expect(note.pf['colour']).toEqual(colour);
+  });
+
+  it('makes changed tags searchable when only the fields changed', async () => {
+    const note = syncedNote('Mine');
+    fakeService({
+      pull: pages({
+        notes: [entry(note.id, { owner: 'me', u: { tags: { v: ['zebra'], t: 9e12 } } })],
+      }),
+    });
+    const before = note.edited;
+    await runSync();
+    expect(note.preview.search).toContain('zebra');
+    expect(note.preview.title).toBe('Mine');
+    expect(note.edited).toBe(before);
+  });
+
+  it('merges remote updates into a note with unacknowledged local content', async () => {
+    const note = syncedNote('A');
+    const theirs = docOf(note.state);
+    theirs.getText('title').insert(1, 'B');
+    const remote = Y.encodeStateAsUpdate(theirs, Y.encodeStateVectorFromUpdate(note.state));
+    const local = docOf(note.state);
+    local.getText('title').insert(0, 'C');
+    note.state = Y.mergeUpdates([note.state, Y.encodeStateAsUpdate(local)]);
+    note.dirty = 1;
+    fakeService({
+      push: () => ({ ok: [], errors: [] }),
+      pull: pages({ notes: [entry(note.id, { owner: 'me', updates: [toBase64(remote)] })] }),
+    });
+    await runSync();
+    expect(titleOf(note.state)).toBe('CAB');
+    expect(note.dirty).toBe(1);
+  });
+});
+
+describe('pages', () => {
+  it('applies notebooks, gone notes and gone notebooks, and tells about invitations', async () => {
+    const gone = syncedNote('Old');
+    const goneNotebook = createNotebook('Old');
+    goneNotebook.known = true;
+    goneNotebook.pf = {};
+    await putNotebook(goneNotebook);
+    const mine = createNotebook('Mine');
+    mine.known = true;
+    const invites = vi.fn();
+    setSyncHandlers({ invites });
+    const notices: ChangeNotice[] = [];
+    onNotesChanged((n) => notices.push(n));
+    fakeService({
+      pull: pages({
+        notebooks: [
+          {
+            id: 'nb1',
+            owner: 'alice',
+            role: 'viewer',
+            people: [],
+            f: { name: { v: 'Shared', t: 3 } },
+          },
+          { id: mine.id, owner: 'me', role: 'owner', people: [], f: { name: { v: 'X', t: 1 } } },
+        ],
+        gone: [gone.id, 'never-here'],
+        goneNotebooks: [goneNotebook.id, 'nb-never-here'],
+        invites: true,
+      }),
+    });
+    await runSync();
+    expect(notebookMap.get('nb1')).toMatchObject({ role: 'viewer', known: true, pf: {} });
+    expect(notebookMap.get('nb1')!.f['name']!.v).toBe('Shared');
+    // The local name is newer and still pending.
+    expect(mine.f['name']!.v).toBe('Mine');
+    expect(noteMap.has(gone.id)).toBe(false);
+    expect(notebookMap.has(goneNotebook.id)).toBe(false);
+    expect(invites).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(notices).toContainEqual({ all: true });
+    await loadAll();
+    expect([...notebookMap.keys()].sort()).toEqual([mine.id, 'nb1'].sort());
+    expect(noteMap.has(gone.id)).toBe(false);
+  });
+
+  it('stores each page’s cursor and stops after 50 pages even when more follow', async () => {
+    const service = fakeService({
+      pull: (since) => ({ ...emptyPage(String(Number(since) + 1)), more: true }),
+    });
+    await runSync();
+    expect(service.requests).toHaveLength(50);
+    expect(await kvGet('cursor')).toBe('50');
+    await runSync();
+    expect(service.requests[50]!.path).toBe('/api/sync?since=50');
+  });
+
+  it('stores the cursor only after the records it covers', async () => {
+    fakeService({
+      pull: pages({ notes: [entry('n1', { full: true, updates: [titleUpdate('Trip')] })] }),
+    });
+    await runSync();
+    // No timer ran: the flush before the cursor wrote the note.
+    await loadAll();
+    expect(noteMap.has('n1')).toBe(true);
+    expect(await kvGet('cursor')).toBe('1');
+  });
+
+  it.each(['notebooks', 'notes', 'gone', 'goneNotebooks'])(
+    'fails as offline when the reply has no "%s"',
+    async (list) => {
+      const page: Record<string, unknown> = { ...emptyPage('7') };
+      delete page[list];
+      fakeService({ pull: () => json(200, page) });
+      await runSync();
+      expect(syncStatus()).toEqual({ status: 'offline', detail: '' });
+      expect(await kvGet('cursor')).toBeUndefined();
+    },
+  );
+});

@@ -1,0 +1,53 @@
+/** Taking in what changed elsewhere, page by page after the stored cursor. */
+import { apiRequest } from '../account/apiRequest';
+import { notifyChange } from '../model/changes';
+import { deleteNoteLocally } from '../model/deleteNote';
+import { flushSaves } from '../model/saving';
+import { removeNotebook } from '../store/notesStore';
+import { noteMap, notebookMap } from '../store/workingSet';
+import { currentCursor, storeCursor } from './cursor';
+import { applyNoteEntry, applyNotebookEntry, fetchNoteWhole } from './entries';
+import { syncHandlers } from './handlers';
+import type { PullPage } from './wire';
+
+/** Pages read by one run at most; the next run goes on from the stored cursor. */
+export const PULL_PAGES = 50;
+
+export async function pull(): Promise<void> {
+  for (let pages = 0; pages < PULL_PAGES; pages++) {
+    // The cursor is the service's own text and goes back to it as it came.
+    const page = await apiRequest<PullPage>('GET', `/api/sync?since=${currentCursor()}`);
+    checkPage(page);
+    const notebookWrites = page.notebooks.map(applyNotebookEntry);
+    for (const entry of page.notes) {
+      if (!applyNoteEntry(entry)) await fetchNoteWhole(entry.id).catch(() => undefined);
+    }
+    for (const id of page.gone) {
+      if (noteMap.has(id)) await deleteNoteLocally(id);
+    }
+    for (const id of page.goneNotebooks) {
+      notebookMap.delete(id);
+      await removeNotebook(id);
+      notifyChange({ all: true });
+    }
+    if (page.invites === true) syncHandlers.invites();
+    // Every record the page changed reaches the store before the cursor that covers it, so a
+    // page closed in between cannot skip a change.
+    await flushSaves();
+    await Promise.all(notebookWrites);
+    await storeCursor(page.cursor);
+    if (page.more !== true) return;
+  }
+}
+
+/** A page without one of its lists fails the run as a malformed answer. */
+function checkPage(page: PullPage): void {
+  for (const list of ['notebooks', 'notes', 'gone', 'goneNotebooks'] as const) {
+    if (!Array.isArray(page?.[list])) {
+      throw new TypeError(`The notes service answered the pull without "${list}".`);
+    }
+  }
+  if (typeof page.cursor !== 'string') {
+    throw new TypeError('The notes service answered the pull without a cursor.');
+  }
+}
