@@ -52,6 +52,12 @@ std::shared_ptr<Window> App::get_window(const std::string& label) const {
     return it == windows_.end() ? nullptr : it->second;
 }
 
+std::vector<std::shared_ptr<Window>> App::windows() const {
+    std::vector<std::shared_ptr<Window>> out;
+    for (const auto& [label, window] : windows_) out.push_back(window);
+    return out;
+}
+
 void App::forget_window(const std::string& label) { windows_.erase(label); }
 
 std::optional<std::filesystem::path> App::config_dir() const {

@@ -13,11 +13,13 @@
 #include "framework/autostart.h"
 #include "framework/backend.h"
 #include "framework/context.h"
+#include "framework/dialog.h"
 #include "framework/global_shortcut.h"
 #include "framework/invoke.h"
 #include "framework/notifications.h"
 #include "framework/opener.h"
 #include "framework/plugins.h"
+#include "framework/task_runtime.h"
 #include "framework/tray.h"
 #include "framework/window.h"
 
@@ -92,8 +94,42 @@ public:
     Autostart& autostart();
     GlobalShortcuts& global_shortcut();
     Opener& opener();
+    Dialog& dialog();
+
+    /// Every window that exists now.
+    std::vector<std::shared_ptr<Window>> windows() const;
 
     void post(std::function<void()> fn) { backend_->post(std::move(fn)); }
+
+    /// The async task runtime (process-wide, made on first use). Answers go back to the main
+    /// thread with post(). The futures may be dropped; the work runs on regardless.
+    std::future<void> spawn(Task<void> task) { return TaskRuntime::global().spawn(std::move(task)); }
+    template <class F>
+    auto spawn_blocking(F fn) -> std::future<std::invoke_result_t<F&>> {
+        auto job = std::make_shared<std::packaged_task<std::invoke_result_t<F&>()>>(std::move(fn));
+        auto result = job->get_future();
+        TaskRuntime::global().spawn_blocking([job] { (*job)(); });
+        return result;
+    }
+    /// Inside a task: runs `fn` on the blocking pool and resumes when it ends, without holding
+    /// a worker meanwhile. Exceptions from `fn` come out of the co_await.
+    ///
+    /// Callers: GCC 12 destroys a capturing lambda written inside a co_await expression twice,
+    /// so name the lambda first and pass it with std::move.
+    template <class F>
+    static auto run_blocking(F fn) -> Task<std::invoke_result_t<F&>> {
+        using R = std::invoke_result_t<F&>;
+        auto shared = std::make_shared<F>(std::move(fn));
+        if constexpr (std::is_void_v<R>) {
+            std::function<void()> job = [shared] { (*shared)(); };
+            co_await TaskRuntime::global().run_blocking(std::move(job));
+        } else {
+            auto out = std::make_shared<std::optional<R>>();
+            std::function<void()> job = [shared, out] { out->emplace((*shared)()); };
+            co_await TaskRuntime::global().run_blocking(std::move(job));
+            co_return std::move(**out);
+        }
+    }
     void exit(int code) { backend_->exit(code); }
     int run() { return backend_->run(*this); }
 

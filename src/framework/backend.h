@@ -14,6 +14,7 @@ class Notifications;
 class Autostart;
 class GlobalShortcuts;
 class Opener;
+class Dialog;
 
 enum class StartResult { primary, handed_to_running_instance };
 
@@ -38,6 +39,7 @@ public:
     virtual Autostart& autostart(App& app) = 0;
     virtual GlobalShortcuts& global_shortcut(App& app) = 0;
     virtual Opener& opener(App& app) = 0;
+    virtual Dialog& dialog(App& app) = 0;
 };
 
 }  // namespace framework

@@ -24,15 +24,23 @@ constexpr std::string_view byte_expectation = "a byte from 0 to 255";
 
 std::string describe_json_value(const nlohmann::json& value) {
     switch (value.type()) {
-        case nlohmann::json::value_t::null: return "null";
-        case nlohmann::json::value_t::boolean: return "boolean `" + dump(value) + "`";
+        case nlohmann::json::value_t::null:
+            return "null";
+        case nlohmann::json::value_t::boolean:
+            return "boolean `" + dump(value) + "`";
         case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned: return "integer `" + dump(value) + "`";
-        case nlohmann::json::value_t::number_float: return "floating point `" + dump(value) + "`";
-        case nlohmann::json::value_t::string: return "string " + dump(value);
-        case nlohmann::json::value_t::array: return "sequence";
-        case nlohmann::json::value_t::object: return "map";
-        default: return "value";
+        case nlohmann::json::value_t::number_unsigned:
+            return "integer `" + dump(value) + "`";
+        case nlohmann::json::value_t::number_float:
+            return "floating point `" + dump(value) + "`";
+        case nlohmann::json::value_t::string:
+            return "string " + dump(value);
+        case nlohmann::json::value_t::array:
+            return "sequence";
+        case nlohmann::json::value_t::object:
+            return "map";
+        default:
+            return "value";
     }
 }
 
@@ -40,7 +48,8 @@ CommandArgs::CommandArgs(const InvokeRequest& request)
     : CommandArgs(request.command, request.args, request.bytes_payload) {}
 
 CommandArgs::CommandArgs(std::string command, const nlohmann::json& args, bool bytes_payload)
-    : command_(std::move(command)), args_(args.is_object() ? &args : &empty_object()),
+    : command_(std::move(command)),
+      args_(args.is_object() ? &args : &empty_object()),
       bytes_payload_(bytes_payload) {}
 
 void CommandArgs::fail(std::string_view key, const std::string& reason) const {
@@ -86,9 +95,9 @@ std::vector<std::uint8_t> CommandArgs::bytes(std::string_view key) const {
     out.reserve(value.size());
     for (const auto& element : value) {
         if (!element.is_number_integer()) fail(key, type_error(element, byte_expectation));
-        bool fits = element.is_number_unsigned() ? element.get<std::uint64_t>() <= 255
-                                                 : element.get<std::int64_t>() >= 0 &&
-                                                       element.get<std::int64_t>() <= 255;
+        bool fits = element.is_number_unsigned()
+                        ? element.get<std::uint64_t>() <= 255
+                        : element.get<std::int64_t>() >= 0 && element.get<std::int64_t>() <= 255;
         if (!fits)
             fail(key, "invalid value: " + describe_json_value(element) + ", expected " +
                           std::string(byte_expectation));

@@ -45,6 +45,8 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-using InvokeHandler = std::function<void(App&, InvokeRequest, InvokeResolver)>;
+/// The command dispatcher: answers whether it took the call. A call it leaves untaken is
+/// refused by the framework with "Command <name> not found".
+using InvokeHandler = std::function<bool(App&, InvokeRequest, InvokeResolver)>;
 
 }  // namespace framework

@@ -39,6 +39,8 @@ struct WindowConfig {
     std::function<bool(const std::string& url)> on_navigation;
     /// Own storage, no page bridge: for windows that show pages of other sites.
     bool isolated = false;
+    /// Placed at the centre of the screen it opens on.
+    bool center = false;
 };
 
 class Window {

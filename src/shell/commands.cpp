@@ -1,9 +1,83 @@
 #include "shell/commands.h"
 
-namespace shell {
+#include "framework/app.h"
+#include "framework/command_args.h"
+#include "framework/url.h"
+#include "shell/save_file.h"
+#include "shell/sign_in.h"
+#include "shell/text.h"
 
-void invoke_handler(framework::App&, framework::InvokeRequest request, framework::InvokeResolver resolver) {
-    resolver.reject("Command " + request.command + " not found");
+namespace shell {
+namespace {
+
+using framework::App;
+using framework::CommandArgs;
+using framework::InvokeRequest;
+
+void notify(App& app, const InvokeRequest& request) {
+    CommandArgs args(request);
+    auto title = args.string("title");
+    auto body = args.string("body");
+    // Failing to show it is not the page's concern; the answer stays null.
+    (void)app.notifications().show(cut_code_points(title, notify_title_limit),
+                                   cut_code_points(body, notify_body_limit));
+    if (auto main = app.get_window("main"); main && !main->is_focused()) main->request_user_attention();
+}
+
+void open_external(App& app, const InvokeRequest& request) {
+    auto text = CommandArgs(request).string("url");
+    auto parsed = framework::url::parse(text);
+    if (!parsed) return;
+    const auto& scheme = parsed->scheme();
+    if (scheme != "http" && scheme != "https" && scheme != "mailto") return;
+    // The text as the page sent it, not the parser's form: the check only decides whether.
+    (void)app.opener().open_url(text);
+}
+
+nlohmann::json app_info(const App& app) {
+    return {{"version", app.context().identity.version}, {"platform", platform_name()}};
+}
+
+}  // namespace
+
+const char* platform_name() {
+#if defined(_WIN32)
+    return "windows";
+#elif defined(__APPLE__)
+    return "macos";
+#else
+    return "linux";
+#endif
+}
+
+bool invoke_handler(App& app, InvokeRequest request, framework::InvokeResolver resolver) {
+    const std::string& command = request.command;
+    if (command == "save_file") {
+        app.spawn(save_file(app, std::move(request), std::move(resolver)));
+        return true;
+    }
+    if (command == "sign_in") {
+        app.spawn(sign_in(app, std::move(request), std::move(resolver)));
+        return true;
+    }
+    try {
+        if (command == "notify") {
+            notify(app, request);
+            resolver.resolve(nullptr);
+        } else if (command == "open_external") {
+            open_external(app, request);
+            resolver.resolve(nullptr);
+        } else if (command == "app_info") {
+            resolver.resolve(app_info(app));
+        } else if (command == "app_ready") {
+            resolver.resolve(nullptr);
+        } else {
+            return false;
+        }
+    } catch (const framework::ArgumentError& e) {
+        resolver.reject(e.what());
+    }
+    return true;
 }
 
 }  // namespace shell

@@ -53,18 +53,28 @@ class Profile:
 
 
 class Program:
-    def __init__(self, profile, args=(), inspector=True, env=None):
+    def __init__(self, profile, args=(), inspector=True, env=None, wrapper=()):
+        """`wrapper` is a command the program is started under (its arguments come first)."""
         self.port = free_port() if inspector else None
         full_env = profile.env()
         if inspector:
             full_env["WEBKIT_INSPECTOR_HTTP_SERVER"] = f"127.0.0.1:{self.port}"
         full_env.update(env or {})
         self.proc = subprocess.Popen(
-            [BINARY, *args], env=full_env, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+            [*wrapper, BINARY, *args], env=full_env, stdout=subprocess.PIPE, stderr=subprocess.PIPE
         )
         self._ids = itertools.count(1)
         self._socket = None
         self._target = None
+        self._url_part = "app://localhost/"
+
+    def page(self, url_part):
+        """The first page whose address begins with `url_part` (another window's), to evaluate
+        script in like the main page."""
+        view = object.__new__(Program)
+        view.port, view.proc = self.port, self.proc
+        view._ids, view._socket, view._target, view._url_part = itertools.count(1), None, None, url_part
+        return view
 
     # -- the page -------------------------------------------------------------------------
     def page_socket_path(self, url_part="app://localhost/"):
@@ -81,7 +91,7 @@ class Program:
         return wait_for(find, what="the page in the inspector list")
 
     def connect(self):
-        path = self.page_socket_path()
+        path = self.page_socket_path(self._url_part)
         self._socket = websocket.create_connection(f"ws://127.0.0.1:{self.port}{path}", timeout=20)
         while self._target is None:
             message = json.loads(self._socket.recv())
@@ -140,6 +150,22 @@ class Program:
                 self.proc.wait()
         self.proc.stdout.close()
         self.proc.stderr.close()
+
+
+def close_window(window_id):
+    """Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW)."""
+    from Xlib import X, display, protocol
+
+    d = display.Display()
+    try:
+        window = d.create_resource_object("window", int(window_id))
+        protocols = d.intern_atom("WM_PROTOCOLS")
+        delete = d.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        d.flush()
+    finally:
+        d.close()
 
 
 def windows_named(name, visible_only=True):

@@ -22,7 +22,8 @@ namespace {
 }
 
 void check_refusal(const framework::ArgumentError& e, std::string_view key, std::string_view command) {
-    std::string prefix = "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
+    std::string prefix =
+        "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
     std::string text = e.what();
     if (text.rfind(prefix, 0) != 0 || text.size() == prefix.size()) fail("refusal without its prefix", text);
 }
@@ -31,17 +32,20 @@ void decode(const nlohmann::json& args, bool bytes_payload) {
     static constexpr std::string_view command = "save_file";
     framework::CommandArgs reader(std::string(command), args, bytes_payload);
     for (std::string_view key : {"name", "bytes", "title", "url", "", "handler"}) {
-        const nlohmann::json* member = args.is_object() && !bytes_payload && args.contains(key) ? &args.at(key) : nullptr;
+        const nlohmann::json* member =
+            args.is_object() && !bytes_payload && args.contains(key) ? &args.at(key) : nullptr;
         try {
             auto text = reader.string(key);
-            if (!member || !member->is_string() || *member != text) fail("string decoded from nothing", std::string(key));
+            if (!member || !member->is_string() || *member != text)
+                fail("string decoded from nothing", std::string(key));
         } catch (const framework::ArgumentError& e) {
             check_refusal(e, key, command);
             if (member && member->is_string()) fail("a string was refused", std::string(key));
         }
         try {
             auto bytes = reader.bytes(key);
-            if (!member || !member->is_array() || member->size() != bytes.size()) fail("bytes decoded from nothing", std::string(key));
+            if (!member || !member->is_array() || member->size() != bytes.size())
+                fail("bytes decoded from nothing", std::string(key));
             for (std::size_t i = 0; i < bytes.size(); ++i)
                 if ((*member)[i] != bytes[i]) fail("a byte changed", std::to_string(i));
         } catch (const framework::ArgumentError& e) {
@@ -52,7 +56,8 @@ void decode(const nlohmann::json& args, bool bytes_payload) {
         } catch (const framework::ArgumentError& e) {
             check_refusal(e, key, command);
         }
-        if ((reader.optional(key) != nullptr) != (member != nullptr)) fail("optional disagrees", std::string(key));
+        if ((reader.optional(key) != nullptr) != (member != nullptr))
+            fail("optional disagrees", std::string(key));
     }
 }
 

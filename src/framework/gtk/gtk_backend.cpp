@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "framework/gtk/gtk_dialog.h"
 #include "framework/gtk/gtk_facilities.h"
 #include "framework/gtk/gtk_window.h"
 
@@ -88,6 +89,7 @@ public:
         return made(shortcuts_, [&] { return make_global_shortcuts(app); });
     }
     Opener& opener(App&) override { return made(opener_, [] { return make_opener(); }); }
+    Dialog& dialog(App&) override { return made(dialog_, [] { return make_dialog(); }); }
 
 private:
     template <class T, class Make>
@@ -127,6 +129,7 @@ private:
     GtkApplication* application_ = nullptr;
     std::unique_ptr<Notifications> notifications_;
     std::unique_ptr<Opener> opener_;
+    std::unique_ptr<Dialog> dialog_;
     std::unique_ptr<Autostart> autostart_;
     std::unique_ptr<GlobalShortcuts> shortcuts_;
     std::unique_ptr<Tray> tray_;

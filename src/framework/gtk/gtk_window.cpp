@@ -1,6 +1,8 @@
 #include "framework/gtk/gtk_window.h"
 
+#include "framework/gtk/gtk_page_bridge.h"
 #include "framework/gtk/gtk_web_context.h"
+#include "framework/page_bridge.h"
 
 namespace framework::gtk {
 
@@ -17,7 +19,15 @@ GtkWebWindow::GtkWebWindow(App& app, const WindowConfig& config)
     }
 
     WebKitWebContext* context = config.isolated ? isolated_web_context(app) : app_web_context(app);
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+    // Every view gets a content manager of its own, so the bridge of one window never shows
+    // up in another.
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                         content, nullptr));
+    g_object_unref(content);
+    has_bridge_ = window_has_page_bridge(app.context(), config);
+    if (has_bridge_) install_page_bridge(app, view_, label_);
+    if (config.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
     // WebKitGTK hands drops to the page's own drag-and-drop events already; with the native
     // handling on, a drop the page leaves alone would navigate the view to the dropped file.
     (void)config.drag_drop;
@@ -74,8 +84,9 @@ void GtkWebWindow::request_user_attention() {
     if (!destroyed_) gtk_window_set_urgency_hint(window_, TRUE);
 }
 
-void GtkWebWindow::emit(const std::string&, const nlohmann::json&) {
-    // Delivered by the page bridge, which is installed in the application's own windows.
+void GtkWebWindow::emit(const std::string& event, const nlohmann::json& payload) {
+    // Only pages with the bridge have listeners.
+    if (!destroyed_ && has_bridge_) deliver_event(view_, event, payload);
 }
 
 void GtkWebWindow::dispatch(WindowEvent& event) {

@@ -44,6 +44,7 @@ private:
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     bool destroyed_ = false;
+    bool has_bridge_ = false;
 };
 
 }  // namespace framework::gtk

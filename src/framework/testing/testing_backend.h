@@ -12,6 +12,7 @@
 
 #include "framework/builder.h"
 #include "framework/testing/operation_log.h"
+#include "framework/testing/testing_dialog.h"
 #include "framework/testing/testing_facilities.h"
 #include "framework/testing/testing_tray.h"
 
@@ -82,6 +83,7 @@ public:
         TestAutostart autostart{operations};
         TestGlobalShortcuts shortcuts{operations};
         TestOpener opener{operations};
+        TestDialog dialog{operations};
     };
 
     explicit TestingBackend(std::shared_ptr<Record> record) : record_(std::move(record)) {}
@@ -96,6 +98,7 @@ public:
     Autostart& autostart(App&) override { return record_->autostart; }
     GlobalShortcuts& global_shortcut(App&) override { return record_->shortcuts; }
     Opener& opener(App&) override { return record_->opener; }
+    Dialog& dialog(App&) override { return record_->dialog; }
 
     /// Runs every posted function, including ones posted meanwhile.
     void drain();

@@ -1,0 +1,11 @@
+#pragma once
+#include <memory>
+
+#include "framework/dialog.h"
+
+namespace framework::gtk {
+
+/// The save dialog through GtkFileChooserNative (the desktop portal when there is one).
+std::unique_ptr<Dialog> make_dialog();
+
+}  // namespace framework::gtk
