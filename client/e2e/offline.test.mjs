@@ -78,22 +78,18 @@ describe('starting without the notes service', () => {
       await heading(page, 'Your notes, everywhere').waitFor();
     }));
 
-  it(
-    'shows "offline" on the sync button when started on the cached account',
-    { skip: 'the sync engine, which reports that status, is not part of the client yet' },
-    () =>
-      onDevice(async (context, page) => {
-        const person = newPerson();
-        await signInOnWeb(page, person);
-        await cutService(context);
-        await page.reload();
-        await expectLibrary(page, person);
-        const sync = page.locator('button.sync[data-state="offline"]');
-        await sync.waitFor();
-        assert.equal(
-          await sync.getAttribute('title'),
-          "Offline: changes are kept on this device and sync when you're back online",
-        );
-      }),
-  );
+  it('shows "offline" on the sync button when started on the cached account', () =>
+    onDevice(async (context, page) => {
+      const person = newPerson();
+      await signInOnWeb(page, person);
+      await cutService(context);
+      await page.reload();
+      await expectLibrary(page, person);
+      const sync = page.locator('button.sync[data-state="offline"]');
+      await sync.waitFor();
+      assert.equal(
+        await sync.getAttribute('title'),
+        "Offline: changes are kept on this device and sync when you're back online",
+      );
+    }));
 });

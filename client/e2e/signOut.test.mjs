@@ -79,36 +79,32 @@ describe('signing out on the web', () => {
       assert.deepEqual(await databaseNames(page), []);
     }));
 
-  it(
-    'shows the signed-out banner when a sync is refused with 401, and signs in again from it',
-    { skip: 'the sync engine, whose 401 raises the banner, is not part of the client yet' },
-    () =>
-      onDevice(async (context, page) => {
-        const person = newPerson();
-        await signInOnWeb(page, person);
-        await page.locator('button.sync[data-state="synced"]').waitFor();
-        await typeNewNotes(page, 1);
-        await waitForStoredNotes(page, 1);
-        // The session ends elsewhere; the next sync run hears 401.
-        await context.clearCookies();
-        await page.locator('button.sync').click();
-        const sync = page.locator('button.sync[data-state="error"]');
-        await sync.waitFor();
-        assert.equal(await sync.getAttribute('title'), 'Signed out: sign in again to sync');
-        const banner = page.locator('.main > .banner.top-banner:first-child');
-        await banner
-          .getByText(
-            "You've been signed out on this device. Your notes here are safe; sign in again to keep syncing.",
-            { exact: true },
-          )
-          .waitFor();
+  it('shows the signed-out banner when a sync is refused with 401, and signs in again from it', () =>
+    onDevice(async (context, page) => {
+      const person = newPerson();
+      await signInOnWeb(page, person);
+      await page.locator('button.sync[data-state="synced"]').waitFor();
+      await typeNewNotes(page, 1);
+      await waitForStoredNotes(page, 1);
+      // The session ends elsewhere; the next sync run hears 401.
+      await context.clearCookies();
+      await page.locator('button.sync').click();
+      const sync = page.locator('button.sync[data-state="error"]');
+      await sync.waitFor();
+      assert.equal(await sync.getAttribute('title'), 'Signed out: sign in again to sync');
+      const banner = page.locator('.main > .banner.top-banner:first-child');
+      await banner
+        .getByText(
+          "You've been signed out on this device. Your notes here are safe; sign in again to keep syncing.",
+          { exact: true },
+        )
+        .waitFor();
 
-        await banner.getByRole('button', { name: 'Sign in' }).click();
-        await page.waitForURL(/\/auth\/login/);
-        await chooseAccount(page, person);
-        await expectLibrary(page, person);
-        // The note made before the session ended is still here.
-        await waitForCount(page.locator('.main .card'), 1);
-      }),
-  );
+      await banner.getByRole('button', { name: 'Sign in' }).click();
+      await page.waitForURL(/\/auth\/login/);
+      await chooseAccount(page, person);
+      await expectLibrary(page, person);
+      // The note made before the session ended is still here.
+      await waitForCount(page.locator('.main .card'), 1);
+    }));
 });

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installShell, resetPlatform } from '../bridge/testing/platformFakes';
 
 /** A fresh page: boot and the shell keep module state for the page's life. */
@@ -68,6 +68,9 @@ function recordListeners(target: Window | Document): void {
     add(type, listener, options);
   });
 }
+
+// The first import compiles the whole client; done once here, each fresh page after it is quick.
+beforeAll(() => freshPage(), 60_000);
 
 beforeEach(() => {
   accounts++;
