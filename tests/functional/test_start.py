@@ -18,10 +18,12 @@ class StartTest(unittest.TestCase):
     def test_main_window_shows_the_embedded_page(self):
         wait_for(lambda: windows_named("Marlix Notes"), what="the main window")
         self.assertEqual(self.program.wait_page("location.href"), "app://localhost/index.html")
-        # The entry module ran: it marks the page with the build's notes origin.
+        # The entry module ran: it marks the page with the build's notes origin, and boot then
+        # replaces the splash (the notes service is out of reach here, so with its offline
+        # screen).
         self.assertTrue(self.program.wait_page("document.getElementById('app').dataset.server"))
-        self.assertEqual(self.program.evaluate("document.querySelector('.boot img').getAttribute('src')"),
-                         "./img/notes-icon.svg")
+        self.assertIn("You're offline", self.program.wait_page(
+            "document.querySelector('#app .boot') ? '' : document.getElementById('app').innerText"))
 
     def test_policy_refuses_inline_script_but_admits_own_scripts(self):
         self.program.wait_page("document.readyState === 'complete'")
