@@ -1,9 +1,9 @@
 """The desktop around the program in functional tests: stand-in services on the test's session
 bus, the tray item as a host sees it, and window-manager requests on the X display."""
+import json
 import os
 import queue
 import subprocess
-import sys
 import threading
 import time
 
@@ -38,7 +38,6 @@ class StandIn:
         """Every record so far; with `settle`, waits that long for late ones first."""
         if settle:
             time.sleep(settle)
-        import json
         while True:
             try:
                 self.seen.append(json.loads(self.lines.get_nowait()))
@@ -79,6 +78,27 @@ class TrayItem:
 
     def click(self, label):
         self.menu.Event(self.entry(label)["id"], "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0))
+
+
+def popup_menus():
+    """Menus open on the display: mapped override-redirect windows of a menu's size."""
+    d = display.Display()
+    try:
+        found = []
+        for w in d.screen().root.query_tree().children:
+            attributes = w.get_attributes()
+            if attributes.map_state == X.IsViewable and attributes.override_redirect:
+                geometry = w.get_geometry()
+                if geometry.width > 50 and geometry.height > 50:
+                    found.append(w.id)
+        return found
+    finally:
+        d.close()
+
+
+def focused_window():
+    out = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True)
+    return out.stdout.strip()
 
 
 def close_window(window_id):

@@ -9,7 +9,7 @@ import gi
 gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf  # noqa: E402
 
-from desktop import HERE, StandIn, TrayItem  # noqa: E402
+from desktop import HERE, StandIn, TrayItem, focused_window, popup_menus  # noqa: E402
 from harness import Profile, Program, wait_for, windows_named  # noqa: E402
 
 ICON = os.path.join(HERE, "..", "..", "icons", "32x32.png")
@@ -63,6 +63,14 @@ class TrayTest(unittest.TestCase):
         self.program.wait_page("document.readyState === 'complete'")
         self.assertEqual(windows_named("Marlix Notes"), [])
 
+        # A panel that cannot draw the exported menu asks the item to show it; that is a right
+        # click, which leaves the window hidden.
+        self.tray.item.ContextMenu(100, 100, dbus_interface="org.kde.StatusNotifierItem")
+        wait_for(popup_menus, what="the tray menu")
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        wait_for(lambda: not popup_menus(), what="the menu to close")
+        self.assertEqual(windows_named("Marlix Notes"), [])
+
         # A left click (Activate) shows the window.
         self.tray.activate()
         wait_for(lambda: windows_named("Marlix Notes"), what="the main window")
@@ -87,7 +95,8 @@ class TrayTest(unittest.TestCase):
     def test_shortcut_and_checklist_item_show_the_window_and_reach_the_page(self):
         self.listen("quick-note", "quick-list")
         subprocess.run(["xdotool", "key", "ctrl+alt+n"], check=True)
-        wait_for(lambda: windows_named("Marlix Notes"), what="the main window")
+        window = wait_for(lambda: windows_named("Marlix Notes"), what="the main window")[0]
+        wait_for(lambda: focused_window() == window, what="the keyboard focus")
         self.assertEqual(self.program.wait_page("window.__got.length && window.__got"), [["quick-note", None]])
 
         self.tray.click("New checklist")
