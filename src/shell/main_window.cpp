@@ -46,8 +46,13 @@ bool is_own_page(const std::string& target) {
 
 bool on_main_navigation(framework::App& app, const std::string& target) {
     if (is_own_page(target)) return true;
-    // An address the parser refuses is no link anyone could follow; it is only refused.
-    if (framework::url::parse(target)) (void)app.opener().open_url(target);
+    // Links come from notes other people wrote, so only web and mail links leave the window
+    // for the system opener: a file address or a scheme some program registered would let a
+    // note start that program. Anything else, and any address the parser refuses, is only
+    // refused.
+    auto parsed = framework::url::parse(target);
+    if (parsed && (parsed->scheme() == "http" || parsed->scheme() == "https" || parsed->scheme() == "mailto"))
+        (void)app.opener().open_url(target);
     return false;
 }
 
