@@ -16,6 +16,20 @@ SCRIPT_PAGE = (b"<!doctype html><title>Marlix ID</title><script>"
                b"</script>")
 
 
+def close_until_gone(window):
+    """Asks the sign-in window to close, again if needed. Under Xvfb without a window manager
+    the program has been seen not to receive the first WM_DELETE_WINDOW after a load that
+    failed its TLS check (the delete handler never ran); a person would click again."""
+    for _ in range(5):
+        close_window(window)
+        try:
+            wait_for(lambda: window not in windows_named(TITLE), timeout=2, what="the window to close")
+            return
+        except AssertionError:
+            continue
+    raise AssertionError("the sign-in window did not close")
+
+
 @unittest.skipUnless(private_namespace_available(),
                      "needs root and unshare to give the program a private hosts file and CA bundle")
 class SignInTest(unittest.TestCase):
@@ -86,7 +100,7 @@ class SignInTest(unittest.TestCase):
         window = wait_for(lambda: windows_named(TITLE), what="the sign-in window")[0]
         time.sleep(2)
         self.assertEqual(self.service.untrusted.requests, [])
-        close_window(window)
+        close_until_gone(window)
         self.assertEqual(self.answer(), {"error": "Sign-in was cancelled."})
 
     def test_an_address_outside_the_account_service_opens_nothing(self):
