@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "framework/page_bridge.h"
@@ -49,26 +50,39 @@ void finish(std::uint64_t id, bool ok, const nlohmann::json& value) {
     g_object_unref(pending.context);
 }
 
+// Runs `fn` on the main thread. Answers go straight to GLib's default main context, not
+// through the App: a task may answer while the App is being torn down at exit (a sign-in
+// wait ends when its window goes), and the context outlives it.
+void post_to_main(std::function<void()> fn) {
+    auto* boxed = new std::function<void()>(std::move(fn));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 // Owned by the call's resolver; answers for a call that was dropped without one, so no page
 // promise waits forever and no table entry is left behind.
 struct ReplyTicket {
-    ReplyTicket(App& app, std::uint64_t id) : app(app), id(id) {}
+    explicit ReplyTicket(std::uint64_t id) : id(id) {}
     ~ReplyTicket() {
         if (answered.exchange(true)) return;
         auto reply_id = id;
-        app.post([reply_id] { finish(reply_id, false, "the command ended without an answer"); });
+        post_to_main([reply_id] { finish(reply_id, false, "the command ended without an answer"); });
     }
-    App& app;
     std::uint64_t id;
     std::atomic<bool> answered{false};
 };
 
-InvokeResolver resolver_for(App& app, std::uint64_t id) {
-    auto ticket = std::make_shared<ReplyTicket>(app, id);
+InvokeResolver resolver_for(std::uint64_t id) {
+    auto ticket = std::make_shared<ReplyTicket>(id);
     return InvokeResolver([ticket](bool ok, nlohmann::json value) {
         ticket->answered = true;
         // Answers may come from any thread; the reply object belongs to the main thread.
-        ticket->app.post([id = ticket->id, ok, value = std::move(value)] { finish(id, ok, value); });
+        post_to_main([id = ticket->id, ok, value = std::move(value)] { finish(id, ok, value); });
     });
 }
 
@@ -86,7 +100,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     std::uint64_t id = next_reply_id++;
     pending_replies()[id] = {webkit_script_message_reply_ref(reply),
                              JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
-    handle_page_message(*target->app, {target->label, uri ? uri : ""}, text, resolver_for(*target->app, id));
+    handle_page_message(*target->app, {target->label, uri ? uri : ""}, text, resolver_for(id));
     return TRUE;
 }
 
