@@ -122,7 +122,17 @@ export function disconnectLive(): void {
   announced.clear();
 }
 
-/** The channel's state, for tests: whether a socket is open or opening and the next wait. */
-export function liveState(): { connected: boolean; backoff: number; announced: string[] } {
-  return { connected: connecting(socket), backoff, announced: [...announced] };
+/** The channel's state, for tests: the socket's ready state (-1 for none) and the next wait. */
+export function liveState(): {
+  connected: boolean;
+  readyState: number;
+  backoff: number;
+  announced: string[];
+} {
+  return {
+    connected: connecting(socket),
+    readyState: socket?.readyState ?? -1,
+    backoff,
+    announced: [...announced],
+  };
 }
