@@ -2,6 +2,8 @@
 and gets their exact answers; the key stays inside the bridge; events reach listeners."""
 import json
 import os
+import subprocess
+import time
 import unittest
 
 from harness import Profile, Program, wait_for
@@ -128,6 +130,23 @@ class CommandsTest(unittest.TestCase):
               return seen;
             })()""", await_promise=True)
         self.assertEqual(got, [{"event": "ping", "id": 1, "payload": {"n": 1, "text": "caf\u00e9 \u2028"}}])
+
+    def test_an_event_the_shell_sends_reaches_every_listener(self):
+        self.program.evaluate("""
+            window.seen = [];
+            Promise.all([
+              window.__MARLIX_SHELL__.event.listen('quick-note', e => seen.push(['first', e])),
+              window.__MARLIX_SHELL__.event.listen('quick-note', e => seen.push(['second', e])),
+            ]).then(() => { window.listening = true; })""")
+        self.program.wait_page("window.listening === true")
+        # The quick-note shortcut makes the shell emit "quick-note" with an empty payload.
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "key", "ctrl+alt+n"], check=True)
+        self.program.wait_page("window.seen.length === 2")
+        self.assertEqual(self.program.evaluate("window.seen"), [
+            ["first", {"event": "quick-note", "id": 1, "payload": None}],
+            ["second", {"event": "quick-note", "id": 2, "payload": None}],
+        ])
 
 
 if __name__ == "__main__":
