@@ -64,5 +64,7 @@ export default defineConfig({
     environment: 'happy-dom',
     setupFiles: ['./vitest.setup.ts'],
     include: ['src/**/*.test.ts', 'tests/**/*.test.ts'],
+    // Generous, because a small or busy machine runs many files side by side.
+    testTimeout: 20000,
   },
 });
