@@ -58,9 +58,10 @@ bool is_account_address(const framework::url::Url& address, const context::Build
     if (address.scheme() != "https" || !address.has_host()) return false;
     const std::string hostname = address.hostname();
     // A configured host with a port (a development service) must match with its port.
+    const std::string& account = settings.account_host;
     bool configured_with_port =
-        settings.account_host.find(':') != std::string::npos && settings.account_host.front() != '[';
-    if ((configured_with_port ? address.host() : hostname) == settings.account_host) return true;
+        !account.empty() && account.front() != '[' && account.find(':') != std::string::npos;
+    if (!account.empty() && (configured_with_port ? address.host() : hostname) == account) return true;
     const std::string suffix = "." + settings.maker_domain;
     return !settings.maker_domain.empty() && hostname.size() > suffix.size() && hostname.ends_with(suffix);
 }
