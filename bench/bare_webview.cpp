@@ -42,7 +42,8 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     auto assets = framework::embedded_asset_set();
-    auto policy = context::content_policy(context::build_settings()).for_page(assets.script_digests, {}).text();
+    auto policy =
+        context::content_policy(context::build_settings()).for_page(assets.script_digests, {}).text();
     for (const auto& e : assets.entries) {
         std::string key(e.key);
         auto body = framework::brotli_decompress(e.compressed).value_or("");

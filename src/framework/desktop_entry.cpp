@@ -17,9 +17,8 @@ std::string quoted(const std::string& arg) {
 }
 
 std::string exec_argument(const std::string& arg, bool always_quote) {
-    std::string text = always_quote || arg.empty() || arg.find_first_of(reserved) != std::string::npos
-                           ? quoted(arg)
-                           : arg;
+    std::string text =
+        always_quote || arg.empty() || arg.find_first_of(reserved) != std::string::npos ? quoted(arg) : arg;
     std::string out;
     for (char c : text) {
         if (c == '%') out += '%';  // a lone % would start a field code
@@ -33,11 +32,20 @@ std::string string_value(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -57,8 +65,12 @@ std::string desktop_exec_value(const std::vector<std::string>& argv) {
 std::string application_entry(const std::string& name, const std::vector<std::string>& argv) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=" + string_value(name) + "\n"
-           "Exec=" + desktop_exec_value(argv) + "\n"
+           "Name=" +
+           string_value(name) +
+           "\n"
+           "Exec=" +
+           desktop_exec_value(argv) +
+           "\n"
            "Terminal=false\n";
 }
 

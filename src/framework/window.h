@@ -2,8 +2,8 @@
 // Windows with a web view, as the shell sees them: built from a config, then driven through a
 // handle. The backend implements the handle.
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 

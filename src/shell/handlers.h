@@ -14,8 +14,7 @@ void open_quick(framework::App& app, const std::string& event);
 
 /// A second launch of the program reaches the running one here; whatever its arguments, it
 /// only brings the main window forward.
-void on_second_instance(framework::App& app, const std::vector<std::string>& args,
-                        const std::string& cwd);
+void on_second_instance(framework::App& app, const std::vector<std::string>& args, const std::string& cwd);
 
 /// The global shortcut facility reports every press and release here.
 void on_quick_note_shortcut(framework::App& app, const framework::Shortcut& expected,

@@ -81,8 +81,8 @@ TEST_F(XdgAutostart, EnableWritesTheEntryAndDisableRemovesIt) {
     EXPECT_FALSE(autostart->is_enabled().enabled);
     EXPECT_FALSE(autostart->is_enabled().error);
     ASSERT_EQ(autostart->enable(), std::nullopt);
-    EXPECT_EQ(contents(entry()),
-              framework::application_entry("Marlix Notes", {framework::executable_path()->string(), "--hidden"}));
+    EXPECT_EQ(contents(entry()), framework::application_entry(
+                                     "Marlix Notes", {framework::executable_path()->string(), "--hidden"}));
     EXPECT_TRUE(autostart->is_enabled().enabled);
     ASSERT_EQ(autostart->disable(), std::nullopt);
     EXPECT_FALSE(fs::exists(entry()));

@@ -85,8 +85,10 @@ TEST_F(ShellApp, NoticeIsShownUnderTheSettingsLockOnlyAfterTheWrite) {
         r.operations.observe([&](const std::string& op) {
             if (!op.starts_with("notify")) return;
             auto& s = r.tray.app->state<shell::State>();
-            EXPECT_TRUE(free_for_others(s.quitting, waiting)) << "the quitting lock is held during the notice";
-            EXPECT_FALSE(free_for_others(s.settings, waiting)) << "the settings lock is not held during the notice";
+            EXPECT_TRUE(free_for_others(s.quitting, waiting))
+                << "the quitting lock is held during the notice";
+            EXPECT_FALSE(free_for_others(s.settings, waiting))
+                << "the settings lock is not held during the notice";
             EXPECT_EQ(contents(settings_file()), written_true);
             checked = true;
         });
@@ -151,7 +153,8 @@ TEST_F(ShellApp, NavigationGuardKeepsOnlyOwnPagesAndHandsTheRestToTheOpener) {
     for (const auto& c : cases) {
         record->opener.opened.clear();
         EXPECT_EQ(main().navigate(c.target), c.allowed) << c.target;
-        EXPECT_EQ(record->opener.opened, c.opened ? std::vector<std::string>{c.target} : std::vector<std::string>{})
+        EXPECT_EQ(record->opener.opened,
+                  c.opened ? std::vector<std::string>{c.target} : std::vector<std::string>{})
             << c.target;
     }
     record->opener.fail = "no handler for the scheme";

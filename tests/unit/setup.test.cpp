@@ -22,8 +22,8 @@ TEST_F(ShellApp, SetupRunsItsStepsInOrderWithStateFirst) {
     start();
     EXPECT_TRUE(state_at_shortcut);
     EXPECT_EQ(record->operations.entries(),
-              (std::vector<std::string>{"register_shortcut KeyN", "create_window main", "autostart.is_enabled",
-                                        "create_menu", "create_tray_icon main"}));
+              (std::vector<std::string>{"register_shortcut KeyN", "create_window main",
+                                        "autostart.is_enabled", "create_menu", "create_tray_icon main"}));
     EXPECT_EQ(record->shortcuts.registered, std::vector{shell::quick_note_shortcut()});
     EXPECT_FALSE(*state().quitting.lock());
 }

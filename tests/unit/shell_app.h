@@ -62,7 +62,8 @@ protected:
             .plugin(framework::plugins::dialog())
             .plugin(framework::plugins::autostart({{"--hidden"}}))
             .plugin(framework::plugins::global_shortcut(
-                {[shortcut](framework::App& a, const framework::Shortcut& pressed, framework::ShortcutState s) {
+                {[shortcut](framework::App& a, const framework::Shortcut& pressed,
+                            framework::ShortcutState s) {
                     shell::on_quick_note_shortcut(a, shortcut, pressed, s);
                 }}))
             .args(std::move(args))

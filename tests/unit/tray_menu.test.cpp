@@ -76,15 +76,29 @@ TEST_F(ShellApp, OnlyTheReleaseOfALeftClickShowsTheWindow) {
         bool shown;
         int menu_opened;
     } cases[] = {
-        {"left click", {{TrayIconEventKind::click, MouseButton::left, MouseButtonState::down},
-                        {TrayIconEventKind::click, MouseButton::left, MouseButtonState::up}}, true, 0},
-        {"left press only", {{TrayIconEventKind::click, MouseButton::left, MouseButtonState::down}}, false, 0},
-        {"right click", {{TrayIconEventKind::click, MouseButton::right, MouseButtonState::down},
-                         {TrayIconEventKind::click, MouseButton::right, MouseButtonState::up}}, false, 1},
+        {"left click",
+         {{TrayIconEventKind::click, MouseButton::left, MouseButtonState::down},
+          {TrayIconEventKind::click, MouseButton::left, MouseButtonState::up}},
+         true,
+         0},
+        {"left press only",
+         {{TrayIconEventKind::click, MouseButton::left, MouseButtonState::down}},
+         false,
+         0},
+        {"right click",
+         {{TrayIconEventKind::click, MouseButton::right, MouseButtonState::down},
+          {TrayIconEventKind::click, MouseButton::right, MouseButtonState::up}},
+         false,
+         1},
         {"middle click", {{TrayIconEventKind::click, MouseButton::middle, MouseButtonState::up}}, false, 0},
-        {"double click", {{TrayIconEventKind::double_click, MouseButton::left, MouseButtonState::up}}, false, 0},
-        {"pointer passing", {{TrayIconEventKind::enter}, {TrayIconEventKind::move}, {TrayIconEventKind::leave}},
-         false, 0},
+        {"double click",
+         {{TrayIconEventKind::double_click, MouseButton::left, MouseButtonState::up}},
+         false,
+         0},
+        {"pointer passing",
+         {{TrayIconEventKind::enter}, {TrayIconEventKind::move}, {TrayIconEventKind::leave}},
+         false,
+         0},
     };
     for (const auto& c : cases) {
         start({"--hidden"});
@@ -113,8 +127,8 @@ TEST_F(ShellApp, ShortcutHandlerComparesTheWholeValue) {
         {Modifier::ctrl | Modifier::alt, "keyn"},
     };
     start({"--hidden"});
-    for (const auto& s : others) shell::on_quick_note_shortcut(*app, shell::quick_note_shortcut(), s,
-                                                                ShortcutState::pressed);
+    for (const auto& s : others)
+        shell::on_quick_note_shortcut(*app, shell::quick_note_shortcut(), s, ShortcutState::pressed);
     EXPECT_FALSE(main().is_visible());
     EXPECT_TRUE(main().emitted.empty());
 }

@@ -36,8 +36,8 @@ public:
             answer = {false, take_message(error, "cannot read " + path->string())};
         } else {
             // The autostart rules: Hidden=true means the user turned the entry off.
-            bool hidden = g_key_file_get_boolean(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_HIDDEN,
-                                                 nullptr);
+            bool hidden = g_key_file_get_boolean(file, G_KEY_FILE_DESKTOP_GROUP,
+                                                 G_KEY_FILE_DESKTOP_KEY_HIDDEN, nullptr);
             answer = {!hidden, std::nullopt};
         }
         g_key_file_free(file);

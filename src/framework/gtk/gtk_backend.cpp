@@ -80,16 +80,24 @@ public:
         return std::make_shared<GtkWebWindow>(app, config);
     }
 
-    Tray& tray(App& app) override { return made(tray_, [&] { return make_tray(app, G_APPLICATION(application_)); }); }
+    Tray& tray(App& app) override {
+        return made(tray_, [&] { return make_tray(app, G_APPLICATION(application_)); });
+    }
     Notifications& notifications(App&) override {
         return made(notifications_, [&] { return make_notifications(G_APPLICATION(application_)); });
     }
-    Autostart& autostart(App& app) override { return made(autostart_, [&] { return make_autostart(app); }); }
+    Autostart& autostart(App& app) override {
+        return made(autostart_, [&] { return make_autostart(app); });
+    }
     GlobalShortcuts& global_shortcut(App& app) override {
         return made(shortcuts_, [&] { return make_global_shortcuts(app); });
     }
-    Opener& opener(App&) override { return made(opener_, [] { return make_opener(); }); }
-    Dialog& dialog(App&) override { return made(dialog_, [] { return make_dialog(); }); }
+    Opener& opener(App&) override {
+        return made(opener_, [] { return make_opener(); });
+    }
+    Dialog& dialog(App&) override {
+        return made(dialog_, [] { return make_dialog(); });
+    }
 
 private:
     template <class T, class Make>

@@ -17,8 +17,7 @@ public:
     explicit KeybinderShortcuts(App& app) : app_(app) {}
 
     ~KeybinderShortcuts() override {
-        for (const auto& [accelerator, shortcut] : bound_)
-            keybinder_unbind_all(accelerator.c_str());
+        for (const auto& [accelerator, shortcut] : bound_) keybinder_unbind_all(accelerator.c_str());
     }
 
     std::optional<std::string> register_shortcut(const Shortcut& shortcut) override {

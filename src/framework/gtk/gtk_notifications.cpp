@@ -32,7 +32,8 @@ public:
                 g_object_unref(n);
                 return G_SOURCE_REMOVE;
             },
-            new Pending{application_, title, body}, [](gpointer data) { delete static_cast<Pending*>(data); });
+            new Pending{application_, title, body},
+            [](gpointer data) { delete static_cast<Pending*>(data); });
         return std::nullopt;
     }
 

@@ -53,7 +53,8 @@ GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"),
 
 GVariant* pixmaps(const StatusNotifierProperties& p) {
     if (p.icon_argb.empty()) return empty_pixmaps();
-    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, p.icon_argb.data(), p.icon_argb.size(), 1);
+    GVariant* bytes =
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, p.icon_argb.data(), p.icon_argb.size(), 1);
     GVariant* one = g_variant_new("(ii@ay)", p.icon_width, p.icon_height, bytes);
     return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &one, 1);
 }
@@ -70,8 +71,8 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, StatusNotifi
     g_object_ref(connection_);
     cancellable_ = g_cancellable_new();
 
-    static const GDBusInterfaceVTable vtable{&StatusNotifierItem::on_method_call,
-                                            &StatusNotifierItem::on_get_property, nullptr, {}};
+    static const GDBusInterfaceVTable vtable{
+        &StatusNotifierItem::on_method_call, &StatusNotifierItem::on_get_property, nullptr, {}};
     GError* error = nullptr;
     object_id_ = g_dbus_connection_register_object(connection_, item_path, interface_info(), &vtable, this,
                                                    nullptr, &error);
@@ -142,8 +143,7 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, co
     if (name == "WindowId") return g_variant_new_int32(0);
     if (name == "IconName") return g_variant_new_string(p.icon_argb.empty() ? p.icon_name.c_str() : "");
     if (name == "IconPixmap") return pixmaps(p);
-    if (name == "ToolTip")
-        return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), p.tooltip.c_str(), "");
+    if (name == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), p.tooltip.c_str(), "");
     if (name == "ItemIsMenu") return g_variant_new_boolean(p.item_is_menu);
     if (name == "Menu") return g_variant_new_object_path(menu_path);
     if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
@@ -158,21 +158,22 @@ void StatusNotifierItem::on_name_acquired(GDBusConnection*, const gchar*, gpoint
     auto* item = static_cast<StatusNotifierItem*>(self);
     if (item->watch_id_) return;
     item->watch_id_ = g_bus_watch_name_on_connection(
-        item->connection_, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE, &StatusNotifierItem::on_watcher_appeared,
-        &StatusNotifierItem::on_watcher_vanished, item, nullptr);
+        item->connection_, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        &StatusNotifierItem::on_watcher_appeared, &StatusNotifierItem::on_watcher_vanished, item, nullptr);
 }
 
 void StatusNotifierItem::on_name_lost(GDBusConnection*, const gchar*, gpointer self) {
     static_cast<StatusNotifierItem*>(self)->report(false);
 }
 
-void StatusNotifierItem::on_watcher_appeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer self) {
+void StatusNotifierItem::on_watcher_appeared(GDBusConnection*, const gchar*, const gchar* owner,
+                                             gpointer self) {
     auto* item = static_cast<StatusNotifierItem*>(self);
     item->watcher_present_ = true;
     if (!item->signal_id_)
         item->signal_id_ = g_dbus_connection_signal_subscribe(
-            item->connection_, nullptr, watcher_name, nullptr, watcher_path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-            &StatusNotifierItem::on_watcher_signal, item, nullptr);
+            item->connection_, nullptr, watcher_name, nullptr, watcher_path, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, &StatusNotifierItem::on_watcher_signal, item, nullptr);
     (void)owner;
     item->register_with_watcher();
 }

@@ -45,9 +45,9 @@ public:
     const std::string& bus_name() const { return bus_name_; }
 
 private:
-    static void on_method_call(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
-                               const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                               gpointer self);
+    static void on_method_call(GDBusConnection*, const gchar* sender, const gchar* path,
+                               const gchar* interface, const gchar* method, GVariant* parameters,
+                               GDBusMethodInvocation* invocation, gpointer self);
     static GVariant* on_get_property(GDBusConnection*, const gchar* sender, const gchar* path,
                                      const gchar* interface, const gchar* property, GError** error,
                                      gpointer self);
@@ -55,8 +55,9 @@ private:
     static void on_name_lost(GDBusConnection*, const gchar* name, gpointer self);
     static void on_watcher_appeared(GDBusConnection*, const gchar* name, const gchar* owner, gpointer self);
     static void on_watcher_vanished(GDBusConnection*, const gchar* name, gpointer self);
-    static void on_watcher_signal(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
-                                  const gchar* signal, GVariant* parameters, gpointer self);
+    static void on_watcher_signal(GDBusConnection*, const gchar* sender, const gchar* path,
+                                  const gchar* interface, const gchar* signal, GVariant* parameters,
+                                  gpointer self);
     void register_with_watcher();
     void ask_for_host();
     void report(bool shown);

@@ -104,8 +104,8 @@ private:
                     auto* a = static_cast<Activation*>(data);
                     if (a->menu->on_activate) a->menu->on_activate(a->id);
                 }),
-                new Activation{this, e.id}, [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); },
-                GConnectFlags(0));
+                new Activation{this, e.id},
+                [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); }, GConnectFlags(0));
             if (e.kind == MenuEntryKind::check_item)
                 checks_[e.id] = std::make_shared<GtkCheckItem>(e.id, GTK_CHECK_MENU_ITEM(widget), handler);
         }
@@ -127,9 +127,10 @@ public:
             pixbuf_ = decode_png(*config_.icon);
             if (!pixbuf_) throw BuildError("the tray icon's image cannot be decoded");
         }
-        if (menu_) menu_->on_activate = [this](const std::string& id) {
-            if (config_.on_menu_event) config_.on_menu_event(app_, id);
-        };
+        if (menu_)
+            menu_->on_activate = [this](const std::string& id) {
+                if (config_.on_menu_event) config_.on_menu_event(app_, id);
+            };
 
         StatusNotifierProperties properties;
         properties.id = config_.id;
@@ -156,8 +157,8 @@ public:
         };
         callbacks.on_shown = [this](bool shown) { use_status_icon(!shown); };
         GDBusConnection* connection = application ? g_application_get_dbus_connection(application) : nullptr;
-        item_ = std::make_unique<StatusNotifierItem>(connection, std::move(properties),
-                                                     menu_ ? menu_->gtk_menu() : nullptr, std::move(callbacks));
+        item_ = std::make_unique<StatusNotifierItem>(
+            connection, std::move(properties), menu_ ? menu_->gtk_menu() : nullptr, std::move(callbacks));
     }
 
     ~GtkTrayIcon() override {
@@ -184,15 +185,16 @@ private:
         if (!menu_) return;
         // No input event started this (it came over D-Bus), so place the menu at the pointer
         // with the older call that needs no trigger event.
-        gtk_menu_popup(menu_->gtk_menu(), nullptr, nullptr, nullptr, nullptr, 0, gtk_get_current_event_time());
+        gtk_menu_popup(menu_->gtk_menu(), nullptr, nullptr, nullptr, nullptr, 0,
+                       gtk_get_current_event_time());
     }
 
     // The XEmbed fallback, shown while no StatusNotifierItem host is there.
     void use_status_icon(bool use) {
         if (use && !status_icon_) {
-            GtkStatusIcon* icon = pixbuf_ ? gtk_status_icon_new_from_pixbuf(pixbuf_.get())
-                                          : gtk_status_icon_new_from_icon_name(
-                                                app_.context().identity.identifier.c_str());
+            GtkStatusIcon* icon =
+                pixbuf_ ? gtk_status_icon_new_from_pixbuf(pixbuf_.get())
+                        : gtk_status_icon_new_from_icon_name(app_.context().identity.identifier.c_str());
             status_icon_ = GObjectPtr<GtkStatusIcon>::adopt(icon);
             gtk_status_icon_set_title(icon, app_.context().identity.product_name.c_str());
             if (!config_.tooltip.empty()) gtk_status_icon_set_tooltip_text(icon, config_.tooltip.c_str());
@@ -209,10 +211,9 @@ private:
         MouseButton button = event->button == 1   ? MouseButton::left
                              : event->button == 2 ? MouseButton::middle
                                                   : MouseButton::right;
-        TrayIconEvent e{event->type == GDK_2BUTTON_PRESS ? TrayIconEventKind::double_click
-                                                         : TrayIconEventKind::click,
-                        button,
-                        event->type == GDK_BUTTON_RELEASE ? MouseButtonState::up : MouseButtonState::down};
+        TrayIconEvent e{
+            event->type == GDK_2BUTTON_PRESS ? TrayIconEventKind::double_click : TrayIconEventKind::click,
+            button, event->type == GDK_BUTTON_RELEASE ? MouseButtonState::up : MouseButtonState::down};
         if (button == MouseButton::left && event->type == GDK_BUTTON_PRESS && t->config_.menu_on_left_click &&
             t->menu_)
             gtk_menu_popup(t->menu_->gtk_menu(), nullptr, nullptr, gtk_status_icon_position_menu, icon,
@@ -224,8 +225,8 @@ private:
     static void on_popup_menu(GtkStatusIcon* icon, guint button, guint time, gpointer self) {
         auto* t = static_cast<GtkTrayIcon*>(self);
         if (t->menu_)
-            gtk_menu_popup(t->menu_->gtk_menu(), nullptr, nullptr, gtk_status_icon_position_menu, icon, button,
-                           time);
+            gtk_menu_popup(t->menu_->gtk_menu(), nullptr, nullptr, gtk_status_icon_position_menu, icon,
+                           button, time);
     }
 
     App& app_;
@@ -249,7 +250,8 @@ public:
 
     std::shared_ptr<TrayIcon> create_icon(TrayIconConfig config) override {
         if (config.id.empty()) throw BuildError("a tray icon needs an id");
-        if (icons_.count(config.id)) throw BuildError("a tray icon with id `" + config.id + "` already exists");
+        if (icons_.count(config.id))
+            throw BuildError("a tray icon with id `" + config.id + "` already exists");
         // One item per process: hosts find it under the well-known path /StatusNotifierItem.
         if (!icons_.empty()) throw BuildError("only one tray icon is supported");
         auto icon = std::make_shared<GtkTrayIcon>(app_, std::move(config), application_);

@@ -46,7 +46,9 @@ public:
     bool request_close();
     void set_focused(bool focused);
     /// Navigation as the web view would ask for it; answers whether it is allowed.
-    bool navigate(const std::string& url) const { return !config_.on_navigation || config_.on_navigation(url); }
+    bool navigate(const std::string& url) const {
+        return !config_.on_navigation || config_.on_navigation(url);
+    }
 
     const WindowConfig& config() const { return config_; }
     const std::vector<std::string>& log() const { return log_; }
