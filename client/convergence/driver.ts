@@ -11,7 +11,7 @@ import { REMOTE_ORIGIN } from '../src/docs/origin';
 import { createNote, createNotebook } from '../src/model/create';
 import type { FieldRegister, NoteRecord } from '../src/model/records';
 import { seededRandom, type Random } from '../src/model/seededRandom';
-import { scheduledSaves } from '../src/model/saving';
+import { flushSaves, scheduledSaves } from '../src/model/saving';
 import { setNoteField, setNotebookField, setUserField } from '../src/model/setters';
 import { setCurrentUser } from '../src/model/user';
 import { loadAll, openStore } from '../src/store/notesStore';
@@ -19,7 +19,7 @@ import { noteMap, notebookMap } from '../src/store/workingSet';
 import { liveState } from '../src/sync/liveChannel';
 import { applyRemoteAwareness, relayPresence } from '../src/sync/presence';
 import { isSyncRunning, runSync } from '../src/sync/runner';
-import { needsPush } from '../src/sync/push';
+import { needsPush, push } from '../src/sync/push';
 import { onSyncStatus, syncStatus, type SyncState } from '../src/sync/status';
 import { setSyncHandlers } from '../src/sync/handlers';
 import { startSync } from '../src/sync/start';
@@ -265,7 +265,14 @@ async function quiet(): Promise<void> {
 
 const driver = {
   /** Signs this device in as the account and starts the client the way boot does. */
-  async boot(options: { server: string; token: string; sub: string; label: string }) {
+  async boot(options: {
+    server: string;
+    token: string;
+    sub: string;
+    label: string;
+    /** Leaves the engine stopped, for a benchmark that times its start. */
+    manual?: boolean;
+  }) {
     label = options.label;
     // An app build: bearer token, the server override, and "auth" first on the live channel.
     (globalThis as Record<string, unknown>)['__MARLIX_SHELL__'] = {
@@ -279,7 +286,7 @@ const driver = {
     await loadAll();
     setSyncHandlers({ awareness: applyRemoteAwareness });
     onSyncStatus((status, detail) => statuses.push([status, detail]));
-    void startSync();
+    if (!options.manual) void startSync();
     return { notes: noteMap.size, notebooks: notebookMap.size };
   },
 
@@ -351,6 +358,53 @@ const driver = {
     return [...entry.awareness.getStates()]
       .filter(([client]) => client !== entry.awareness.clientID)
       .map(([, state]) => String((state['user'] as { name?: string } | undefined)?.name ?? ''));
+  },
+
+  /** The engine's start on a device that has nothing yet, until it holds `expected` notes. */
+  async timeFirstPull(expected: number) {
+    const start = performance.now();
+    await startSync();
+    await quiet();
+    let runs = 1;
+    while (noteMap.size < expected && runs < 10) {
+      await runSync();
+      runs += 1;
+    }
+    return { ms: performance.now() - start, notes: noteMap.size, runs };
+  },
+
+  /** Types into `count` notes that the service has, so that each has content to send. */
+  editNotes(count: number) {
+    const notes = [...noteMap.values()].filter((note) => note.known).slice(0, count);
+    for (const note of notes) changeNote(note, (doc) => doc.getText('title').insert(0, 'Edited '));
+    return notes.length;
+  },
+
+  /** Makes `count` new notes, each with a title and a paragraph. */
+  newNotes(count: number) {
+    for (let i = 0; i < count; i++) {
+      createNote({
+        init: (doc) => {
+          doc.getText('title').insert(0, `New ${i}`);
+          doc
+            .getXmlFragment('body')
+            .insert(0, [paragraph('A paragraph of a new note. '.repeat(4))]);
+        },
+      });
+    }
+  },
+
+  /** One push of everything pending, on its own. */
+  async timePush() {
+    await flushSaves();
+    const pending = [...noteMap.values()].filter(needsPush).length;
+    const start = performance.now();
+    await push();
+    return {
+      ms: performance.now() - start,
+      pending,
+      left: [...noteMap.values()].filter(needsPush).length,
+    };
   },
 
   status() {

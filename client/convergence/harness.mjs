@@ -164,7 +164,8 @@ const STEP_MS = 20_000;
 
 /** One simulated device: a browser context of its own with the harness page booted in it. */
 export class Device {
-  constructor({ browser, pageUrl, service, sub, label }) {
+  constructor({ browser, pageUrl, service, sub, label, manual = false }) {
+    this.manual = manual;
     this.browser = browser;
     this.service = service;
     this.sub = sub;
@@ -217,6 +218,7 @@ export class Device {
       token: this.token,
       sub: this.sub,
       label: this.label,
+      manual: this.manual,
     });
   }
 
@@ -224,7 +226,6 @@ export class Device {
   async eval(fn, arg) {
     return this.page.evaluate(
       ([source, value]) => {
-        // eslint-disable-next-line no-new-func
         const run = new Function(`return (${source})`)();
         return run(window.driver, value);
       },

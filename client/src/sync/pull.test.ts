@@ -3,7 +3,9 @@ import * as Y from 'yjs';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { onNotesChanged, type ChangeNotice } from '../model/changes';
 import { createNotebook } from '../model/create';
+import { scheduledSaves } from '../model/saving';
 import { setNoteField, setUserField } from '../model/setters';
+import * as store from '../store/notesStore';
 import { kvGet, loadAll, putNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { toBase64 } from './base64';
@@ -13,6 +15,11 @@ import { syncStatus } from './status';
 import { closeClient, docOf, freshClient, settle, syncedNote, titleOf } from './testing/fixture';
 import { emptyPage, fakeService, json } from './testing/fakeService';
 import type { NoteEntry, PullPage } from './wire';
+
+vi.mock('../store/notesStore', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../store/notesStore')>();
+  return { ...actual, putNote: vi.fn(actual.putNote) };
+});
 
 beforeEach(async () => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
@@ -214,6 +221,21 @@ describe('pages', () => {
     await loadAll();
     expect(noteMap.has('n1')).toBe(true);
     expect(await kvGet('cursor')).toBe('1');
+  });
+
+  it('keeps the cursor and the note’s write pending when a pulled note cannot be written', async () => {
+    vi.mocked(store.putNote).mockRejectedValueOnce(new Error('Quota exceeded.'));
+    fakeService({
+      pull: pages({ notes: [entry('n1', { full: true, updates: [titleUpdate('Trip')] })] }),
+    });
+    await runSync();
+    expect(syncStatus()).toEqual({ status: 'error', detail: 'Quota exceeded.' });
+    expect(await kvGet('cursor')).toBeUndefined();
+    expect(scheduledSaves()).toBe(1);
+    await vi.advanceTimersByTimeAsync(300);
+    await settle();
+    await loadAll();
+    expect(noteMap.has('n1')).toBe(true);
   });
 
   it.each(['notebooks', 'notes', 'gone', 'goneNotebooks'])(

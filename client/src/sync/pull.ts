@@ -2,8 +2,8 @@
 import { apiRequest } from '../account/apiRequest';
 import { notifyChange } from '../model/changes';
 import { deleteNoteLocally } from '../model/deleteNote';
-import { flushSaves } from '../model/saving';
-import { removeNotebook } from '../store/notesStore';
+import { cancelSave, flushSaves, saveNote } from '../model/saving';
+import { putNote, removeNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { currentCursor, storeCursor } from './cursor';
 import { applyNoteEntry, applyNotebookEntry, fetchNoteWhole } from './entries';
@@ -33,11 +33,33 @@ export async function pull(): Promise<void> {
     if (page.invites === true) syncHandlers.invites();
     // Every record the page changed reaches the store before the cursor that covers it, so a
     // page closed in between cannot skip a change.
+    await writeNotes(page.notes.map((entry) => entry.id));
     await flushSaves();
     await Promise.all(notebookWrites);
     await storeCursor(page.cursor);
     if (page.more !== true) return;
   }
+}
+
+/**
+ * Writes the page's notes side by side rather than one after another, which the flush would
+ * do: a first pull writes thousands. A note whose write fails is scheduled again, and the
+ * failure fails the page before its cursor is stored.
+ */
+async function writeNotes(ids: string[]): Promise<void> {
+  const writes = [...new Set(ids)].flatMap((id) => {
+    const note = noteMap.get(id);
+    if (!note) return [];
+    cancelSave(id);
+    return [
+      putNote(note).catch((failure: unknown) => {
+        if (noteMap.get(id) === note) saveNote(note);
+        throw failure;
+      }),
+    ];
+  });
+  const results = await Promise.allSettled(writes);
+  for (const result of results) if (result.status === 'rejected') throw result.reason;
 }
 
 /** A page without one of its lists fails the run as a malformed answer. */

@@ -2,7 +2,7 @@
 // @vitest-environment node
 import * as Y from 'yjs';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { changeNote } from '../docs/noteDocs';
+import { changeNote, openNoteDoc, releaseNoteDoc } from '../docs/noteDocs';
 import { createNote, createNotebook } from '../model/create';
 import { setNoteField, setNotebookField, setUserField } from '../model/setters';
 import { loadAll } from '../store/notesStore';
@@ -211,6 +211,47 @@ describe('the reply', () => {
     await settle();
     await loadAll();
     expect(noteMap.get(note.id)).toMatchObject({ dirty: 0, pf: {}, pu: {} });
+  });
+
+  it('fetches a refused note again once the editor that has it open has closed', async () => {
+    const note = syncedNote('Mine');
+    const copy = docOf(note.state);
+    copy.getText('title').insert(4, ' (shared)');
+    const serviceCopy = Y.encodeStateAsUpdate(copy);
+    const doc = openNoteDoc(note);
+    doc.getText('title').insert(0, 'Not ');
+    const service = fakeService({
+      push: (body) => ({
+        ok: [],
+        errors: body.notes.map((n) => ({
+          id: n.id,
+          status: 403,
+          error: 'You can only view this note.',
+        })),
+      }),
+      note: (id) => ({
+        id,
+        owner: 'someone',
+        role: 'viewer',
+        created: '2024-01-01T00:00:00.000Z',
+        people: [],
+        bytes: 9,
+        f: {},
+        u: {},
+        updates: [toBase64(serviceCopy)],
+      }),
+    });
+    await runSync();
+    // The editor keeps what it shows, and the stored state still holds all of it.
+    expect(doc.getText('title').toString()).toBe('Not Mine (shared)');
+    expect(titleOf(note.state)).toBe('Not Mine (shared)');
+    expect(note).toMatchObject({ dirty: 0, pf: {}, pu: {}, role: 'viewer' });
+    releaseNoteDoc(note.id);
+    await runSync();
+    expect(service.calls().filter((c) => c === `GET /api/notes/${note.id}`)).toHaveLength(2);
+    expect(titleOf(note.state)).toBe('Mine (shared)');
+    await runSync();
+    expect(service.calls().filter((c) => c === `GET /api/notes/${note.id}`)).toHaveLength(2);
   });
 
   it('deletes here a note the service never had when it answers 403', async () => {
