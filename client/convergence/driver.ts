@@ -22,7 +22,7 @@ import { isSyncRunning, runSync } from '../src/sync/runner';
 import { needsPush, push } from '../src/sync/push';
 import { onSyncStatus, syncStatus, type SyncState } from '../src/sync/status';
 import { setSyncHandlers } from '../src/sync/handlers';
-import { startSync } from '../src/sync/start';
+import { startSync, stopSync } from '../src/sync/start';
 import { toBase64 } from '../src/sync/base64';
 
 export type LogEntry =
@@ -370,7 +370,10 @@ const driver = {
       await runSync();
       runs += 1;
     }
-    return { ms: performance.now() - start, notes: noteMap.size, runs };
+    const ms = performance.now() - start;
+    // The pushes that follow are timed on their own, without runs of the engine between.
+    stopSync();
+    return { ms, notes: noteMap.size, runs };
   },
 
   /** Types into `count` notes that the service has, so that each has content to send. */

@@ -14,8 +14,16 @@ import { build } from 'vite';
 const here = import.meta.dirname;
 const devserverDir = resolve(here, '../../devserver');
 
+const madeDirs = new Set();
+process.once('exit', () => {
+  for (const dir of madeDirs) rmSync(dir, { recursive: true, force: true });
+});
+
+/** A new folder under the system's temporary folder, removed when this process ends at last. */
 export function tempDir(prefix) {
-  return mkdtempSync(join(tmpdir(), prefix));
+  const dir = mkdtempSync(join(tmpdir(), prefix));
+  madeDirs.add(dir);
+  return dir;
 }
 
 /** Builds the harness page into `outDir`. */
@@ -84,6 +92,10 @@ export class NotesService {
       { cwd: devserverDir, stdio: ['ignore', 'pipe', 'pipe'] },
     );
     this.child = child;
+    // However this process ends, the service must not outlive it holding its port.
+    const stopWithUs = () => child.kill('SIGKILL');
+    process.once('exit', stopWithUs);
+    child.once('exit', () => process.off('exit', stopWithUs));
     const listening = new Promise((resolveListen, reject) => {
       const onData = (chunk) => {
         this.log += chunk;
@@ -143,6 +155,10 @@ export class NotesService {
     return (await answer.json()).token;
   }
 }
+
+// Ctrl-C, a closed terminal or a closed pipe end the run through the exit handlers above.
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.once(signal, () => process.exit(130));
+process.stdout.on('error', () => process.exit(1));
 
 export async function launchBrowser() {
   return chromium.launch({
@@ -245,4 +261,5 @@ export class Device {
 
 export function removeDir(dir) {
   rmSync(dir, { recursive: true, force: true });
+  madeDirs.delete(dir);
 }
