@@ -8,9 +8,9 @@ import threading
 import time
 
 import dbus
-from Xlib import X, display, protocol
+from Xlib import X, display
 
-from harness import wait_for
+from harness import close_window, wait_for  # noqa: F401 (tests take close_window from here)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ITEM = "org.kde.StatusNotifierItem"
@@ -99,15 +99,3 @@ def popup_menus():
 def focused_window():
     out = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True)
     return out.stdout.strip()
-
-
-def close_window(window_id):
-    """Asks the window to close as a window manager does: a WM_DELETE_WINDOW client message."""
-    d = display.Display()
-    window = d.create_resource_object("window", int(window_id))
-    protocols = d.intern_atom("WM_PROTOCOLS")
-    delete = d.intern_atom("WM_DELETE_WINDOW")
-    event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-    window.send_event(event, event_mask=X.NoEventMask)
-    d.sync()
-    d.close()

@@ -163,7 +163,9 @@ def close_window(window_id):
         delete = d.intern_atom("WM_DELETE_WINDOW")
         event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         window.send_event(event, event_mask=X.NoEventMask)
-        d.flush()
+        # flush() alone can lose the message when the connection closes right after; sync()
+        # waits until the server has it.
+        d.sync()
     finally:
         d.close()
 
