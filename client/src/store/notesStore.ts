@@ -98,6 +98,13 @@ export async function putNote(note: NoteRecord): Promise<void> {
   await openDatabase().put('notes', note);
 }
 
+/** Writes many notes in one transaction: all of them, or none when it fails. */
+export async function putNotes(notes: readonly NoteRecord[]): Promise<void> {
+  const tx = openDatabase().transaction('notes', 'readwrite');
+  for (const note of notes) void tx.store.put(note);
+  await tx.done;
+}
+
 export async function removeNote(id: string): Promise<void> {
   await openDatabase().delete('notes', id);
 }

@@ -18,7 +18,7 @@ import type { NoteEntry, PullPage } from './wire';
 
 vi.mock('../store/notesStore', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../store/notesStore')>();
-  return { ...actual, putNote: vi.fn(actual.putNote) };
+  return { ...actual, putNotes: vi.fn(actual.putNotes) };
 });
 
 beforeEach(async () => {
@@ -224,7 +224,7 @@ describe('pages', () => {
   });
 
   it('keeps the cursor and the note’s write pending when a pulled note cannot be written', async () => {
-    vi.mocked(store.putNote).mockRejectedValueOnce(new Error('Quota exceeded.'));
+    vi.mocked(store.putNotes).mockRejectedValueOnce(new Error('Quota exceeded.'));
     fakeService({
       pull: pages({ notes: [entry('n1', { full: true, updates: [titleUpdate('Trip')] })] }),
     });

@@ -3,7 +3,7 @@ import { apiRequest } from '../account/apiRequest';
 import { notifyChange } from '../model/changes';
 import { deleteNoteLocally } from '../model/deleteNote';
 import { cancelSave, flushSaves, saveNote } from '../model/saving';
-import { putNote, removeNotebook } from '../store/notesStore';
+import { putNotes, removeNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { currentCursor, storeCursor } from './cursor';
 import { applyNoteEntry, applyNotebookEntry, fetchNoteWhole } from './entries';
@@ -42,24 +42,22 @@ export async function pull(): Promise<void> {
 }
 
 /**
- * Writes the page's notes side by side rather than one after another, which the flush would
- * do: a first pull writes thousands. A note whose write fails is scheduled again, and the
- * failure fails the page before its cursor is stored.
+ * Writes the page's notes in one transaction rather than one after another, which the flush
+ * would do: a first pull writes thousands. When the transaction fails, every note of it is
+ * scheduled again and the page fails before its cursor is stored.
  */
 async function writeNotes(ids: string[]): Promise<void> {
-  const writes = [...new Set(ids)].flatMap((id) => {
+  const notes = [...new Set(ids)].flatMap((id) => {
     const note = noteMap.get(id);
-    if (!note) return [];
-    cancelSave(id);
-    return [
-      putNote(note).catch((failure: unknown) => {
-        if (noteMap.get(id) === note) saveNote(note);
-        throw failure;
-      }),
-    ];
+    return note ? [note] : [];
   });
-  const results = await Promise.allSettled(writes);
-  for (const result of results) if (result.status === 'rejected') throw result.reason;
+  for (const note of notes) cancelSave(note.id);
+  try {
+    await putNotes(notes);
+  } catch (failure) {
+    for (const note of notes) if (noteMap.get(note.id) === note) saveNote(note);
+    throw failure;
+  }
 }
 
 /** A page without one of its lists fails the run as a malformed answer. */
