@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/embedded_assets.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -62,19 +64,6 @@ std::string script_digest(const std::string& data) {
     return text;
 }
 
-// Must match framework::asset_hash exactly.
-uint32_t asset_hash(const std::string& key, uint32_t seed) {
-    uint32_t h = 2166136261u ^ seed;
-    for (unsigned char c : key) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    h ^= h >> 15;
-    h *= 0x2c1b3c6du;
-    h ^= h >> 12;
-    return h;
-}
-
 // Finds a seed for which every key lands in its own slot of a table twice the next power of
 // two above the key count.
 std::pair<uint32_t, std::vector<int>> perfect_table(const std::vector<Asset>& assets) {
@@ -85,7 +74,7 @@ std::pair<uint32_t, std::vector<int>> perfect_table(const std::vector<Asset>& as
             std::vector<int> table(slots, -1);
             bool clash = false;
             for (size_t i = 0; i < assets.size() && !clash; ++i) {
-                auto slot = asset_hash(assets[i].key, seed) & (slots - 1);
+                auto slot = framework::asset_hash(assets[i].key, seed) & (slots - 1);
                 if (table[slot] >= 0)
                     clash = true;
                 else

@@ -6,6 +6,7 @@
 
 #include "framework/gtk/gtk_dialog.h"
 #include "framework/gtk/gtk_facilities.h"
+#include "framework/gtk/gtk_main_context.h"
 #include "framework/gtk/gtk_window.h"
 
 namespace framework::gtk {
@@ -65,16 +66,7 @@ public:
         if (application_) g_application_quit(G_APPLICATION(application_));
     }
 
-    void post(std::function<void()> fn) override {
-        auto* boxed = new std::function<void()>(std::move(fn));
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT_IDLE,
-            [](gpointer data) -> gboolean {
-                (*static_cast<std::function<void()>*>(data))();
-                return G_SOURCE_REMOVE;
-            },
-            boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-    }
+    void post(std::function<void()> fn) override { post_to_main(std::move(fn)); }
 
     std::shared_ptr<Window> create_window(App& app, const WindowConfig& config) override {
         return std::make_shared<GtkWebWindow>(app, config);

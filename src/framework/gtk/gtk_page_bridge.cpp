@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "framework/gtk/gtk_main_context.h"
 #include "framework/page_bridge.h"
 
 namespace framework::gtk {
@@ -50,19 +51,9 @@ void finish(std::uint64_t id, bool ok, const nlohmann::json& value) {
     g_object_unref(pending.context);
 }
 
-// Runs `fn` on the main thread. Answers go straight to GLib's default main context, not
-// through the App: a task may answer while the App is being torn down at exit (a sign-in
-// wait ends when its window goes), and the context outlives it.
-void post_to_main(std::function<void()> fn) {
-    auto* boxed = new std::function<void()>(std::move(fn));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
+// Answers go straight to GLib's default main context (post_to_main), not through the App: a
+// task may answer while the App is being torn down at exit (a sign-in wait ends when its
+// window goes), and the context outlives it.
 
 // Owned by the call's resolver; answers for a call that was dropped without one, so no page
 // promise waits forever and no table entry is left behind.
