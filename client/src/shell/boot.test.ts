@@ -147,6 +147,18 @@ describe('the start', () => {
     expect(document.querySelector<HTMLElement>('.avatar')?.title).toBe('Ann (cached)');
   });
 
+  it('writes a note changed just before the page goes away', async () => {
+    serviceAnswers({ status: 200, body: ANN });
+    const page = await freshPage();
+    await page.startClient();
+    const note = page.model.createNote({ kind: 'note' });
+    expect(page.model.scheduledSaves()).toBe(1);
+    dispatchEvent(new Event('pagehide'));
+    await vi.waitFor(() => expect(page.model.scheduledSaves()).toBe(0));
+    await page.store.loadAll();
+    expect(page.store.noteMap.has(note.id)).toBe(true);
+  });
+
   it('runs the parts in order without waiting for the first sync', async () => {
     serviceAnswers({ status: 200, body: ANN });
     const page = await freshPage();

@@ -1,5 +1,6 @@
 import { apiRequest } from '../account';
 import { invokeShell, isDesktop, listenShell } from '../bridge';
+import { flushSaves } from '../model';
 import { setCurrentUser } from '../model/user';
 import { loadAll, openStore } from '../store/notesStore';
 import { readCachedAccount, writeCachedAccount, type AccountInfo } from './accountInfo';
@@ -34,6 +35,9 @@ async function boot(): Promise<void> {
   });
   await openStore(account.sub);
   await loadAll();
+  // Saves wait 250 ms after the last change; a page that is closed or reloaded meanwhile
+  // writes them now rather than losing them.
+  addEventListener('pagehide', () => void flushSaves().catch(() => undefined));
 
   parts.sync.setSyncHandlers({
     invites: () => void parts.library.loadInvites().catch(() => undefined),
