@@ -151,12 +151,22 @@ describe('the start', () => {
     serviceAnswers({ status: 200, body: ANN });
     const page = await freshPage();
     await page.startClient();
-    const note = page.model.createNote({ kind: 'note' });
-    expect(page.model.scheduledSaves()).toBe(1);
-    dispatchEvent(new Event('pagehide'));
-    await vi.waitFor(() => expect(page.model.scheduledSaves()).toBe(0));
-    await page.store.loadAll();
-    expect(page.store.noteMap.has(note.id)).toBe(true);
+    // The save's own timer never fires here: only the page going away can write the note.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      const note = page.model.createNote({ kind: 'note' });
+      expect(page.model.scheduledSaves()).toBe(1);
+      dispatchEvent(new Event('pagehide'));
+      // Not vi.waitFor: with fake timers it would run the save's timer itself.
+      for (let turn = 0; turn < 100 && page.model.scheduledSaves() > 0; turn++)
+        await new Promise((resolve) => setImmediate(resolve));
+      expect(page.model.scheduledSaves()).toBe(0);
+      page.store.noteMap.clear();
+      await page.store.loadAll();
+      expect(page.store.noteMap.has(note.id)).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('runs the parts in order without waiting for the first sync', async () => {
