@@ -8,8 +8,8 @@ import { createReadStream, existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
 import { build } from 'vite';
+import { launchChromium } from '../e2e/chromium.mjs';
 
 const here = import.meta.dirname;
 const devserverDir = resolve(here, '../../devserver');
@@ -160,20 +160,8 @@ export class NotesService {
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.once(signal, () => process.exit(130));
 process.stdout.on('error', () => process.exit(1));
 
-export async function launchBrowser() {
-  return chromium.launch({
-    executablePath: process.env.CONVERGENCE_CHROMIUM ?? '/usr/bin/chromium',
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
+export function launchBrowser() {
+  return launchChromium(process.env.CONVERGENCE_CHROMIUM);
 }
 
 const STEP_MS = 20_000;

@@ -5,7 +5,7 @@
  */
 import { randomUUID } from 'node:crypto';
 import { after, before } from 'node:test';
-import { chromium } from 'playwright-core';
+import { launchChromium } from './chromium.mjs';
 
 export const BASE_URL = process.env.E2E_BASE_URL ?? '';
 if (!/^http:\/\/127\.0\.0\.1:\d+$/.test(BASE_URL)) {
@@ -18,20 +18,8 @@ export const DESKTOP_REDIRECT = 'http://127.0.0.1:53683/callback';
 // Generous: a loaded machine can take seconds for a page load; nothing here measures time.
 const STEP_MS = 20_000;
 
-export async function launchBrowser() {
-  return chromium.launch({
-    executablePath: process.env.E2E_CHROMIUM ?? '/usr/bin/chromium',
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
+export function launchBrowser() {
+  return launchChromium(process.env.E2E_CHROMIUM);
 }
 
 /**

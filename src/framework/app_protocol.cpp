@@ -31,8 +31,6 @@ std::string percent_decode(std::string_view s) {
     return out;
 }
 
-bool ends_with(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
-
 std::string_view extension_type(std::string_view path) {
     struct Entry {
         std::string_view ext, type;
@@ -57,7 +55,7 @@ std::string_view extension_type(std::string_view path) {
         {".txt", "text/plain"},
     }};
     for (const auto& e : table)
-        if (ends_with(path, e.ext)) return e.type;
+        if (path.ends_with(e.ext)) return e.type;
     return {};
 }
 
@@ -103,7 +101,7 @@ std::optional<std::string> resolve_asset_key(const EmbeddedAssetSet& assets, std
 }
 
 std::string media_type(std::string_view path, std::string_view content) {
-    if (ends_with(path, ".svg")) return "image/svg+xml";
+    if (path.ends_with(".svg")) return "image/svg+xml";
     if (auto t = signature_type(content); !t.empty()) return std::string(t);
     if (auto t = extension_type(path); !t.empty()) return std::string(t);
     return "application/octet-stream";
@@ -125,7 +123,7 @@ Response serve_asset(const EmbeddedAssetSet& assets, const std::optional<Content
     r.body = std::move(*body);
     r.mime = media_type(*key, r.body);
     r.headers.emplace_back("Content-Type", r.mime);
-    if (ends_with(*key, ".html") && policy) {
+    if (key->ends_with(".html") && policy) {
         auto page = assets.page_digests.find(*key);
         static const std::vector<std::string> none;
         r.headers.emplace_back(
