@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 
+#include "framework/gtk/g_object_ptr.h"
 #include "framework/gtk/gtk_main_context.h"
 #include "framework/page_bridge.h"
 
@@ -77,21 +80,74 @@ InvokeResolver resolver_for(std::uint64_t id) {
     });
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                    gpointer data) {
-    auto* target = static_cast<BridgeTarget*>(data);
+std::string string_of(JSCValue* value) {
     std::string text;
-    if (jsc_value_is_string(value)) {
+    if (value && jsc_value_is_string(value)) {
         char* s = jsc_value_to_string(value);
         text = s ? s : "";
         g_free(s);
     }
+    return text;
+}
+
+// The bytes of a Uint8Array or ArrayBuffer, copied straight out of the deserialised value.
+std::optional<std::vector<std::uint8_t>> bytes_of(JSCValue* value) {
+    gsize length = 0;
+    const std::uint8_t* data = nullptr;
+    if (jsc_value_is_typed_array(value)) {
+        auto type = jsc_value_typed_array_get_type(value);
+        if (type != JSC_TYPED_ARRAY_UINT8 && type != JSC_TYPED_ARRAY_UINT8_CLAMPED) return std::nullopt;
+        data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(value, &length));
+    } else if (jsc_value_is_array_buffer(value)) {
+        data = static_cast<const std::uint8_t*>(jsc_value_array_buffer_get_data(value, &length));
+    } else {
+        return std::nullopt;
+    }
+    return data ? std::vector<std::uint8_t>(data, data + length) : std::vector<std::uint8_t>();
+}
+
+using JsValue = GObjectPtr<JSCValue>;
+
+// A message is the JSON text, or {text, bytes} with the byte arrays the text's "binary" names.
+// Answers false for any other shape.
+bool read_message(JSCValue* value, std::string& text, std::vector<std::vector<std::uint8_t>>& attached) {
+    if (jsc_value_is_string(value)) {
+        text = string_of(value);
+        return true;
+    }
+    if (!jsc_value_is_object(value)) return false;
+    auto text_value = JsValue::adopt(jsc_value_object_get_property(value, "text"));
+    auto arrays = JsValue::adopt(jsc_value_object_get_property(value, "bytes"));
+    if (!jsc_value_is_string(text_value.get()) || !jsc_value_is_array(arrays.get())) return false;
+    text = string_of(text_value.get());
+    auto length_value = JsValue::adopt(jsc_value_object_get_property(arrays.get(), "length"));
+    auto length = jsc_value_to_int32(length_value.get());
+    for (int i = 0; i < length; ++i) {
+        auto element = JsValue::adopt(jsc_value_object_get_property_at_index(arrays.get(), static_cast<guint>(i)));
+        auto bytes = bytes_of(element.get());
+        if (!bytes) return false;
+        attached.push_back(std::move(*bytes));
+    }
+    return true;
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+    auto* target = static_cast<BridgeTarget*>(data);
+    std::string text;
+    std::vector<std::vector<std::uint8_t>> attached;
+    bool readable = read_message(value, text, attached);
     // The page's address as the view knows it; whatever the message says does not count.
     const char* uri = target->view ? webkit_web_view_get_uri(target->view) : nullptr;
     std::uint64_t id = next_reply_id++;
     pending_replies()[id] = {webkit_script_message_reply_ref(reply),
                              JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
-    handle_page_message(*target->app, {target->label, uri ? uri : ""}, text, resolver_for(id));
+    if (!readable) {
+        resolver_for(id).reject("invalid call message");
+        return TRUE;
+    }
+    handle_page_message(*target->app, {target->label, uri ? uri : ""}, text, resolver_for(id),
+                        std::move(attached));
     return TRUE;
 }
 
