@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { when } from './when';
+import { when } from './formatDate';
 
 describe('when', () => {
   afterEach(() => vi.useRealTimers());

@@ -1,9 +1,9 @@
 /** Starting the sync engine: its triggers, the live channel and the first run. */
-import { setOnline } from '../account/online';
-import { onLocalChange } from '../model/localChange';
-import { loadCursor } from './cursor';
-import { connectLive, disconnectLive } from './liveChannel';
-import { cancelScheduledSync, runSync, scheduleSync } from './runner';
+import { setOnline } from '../../account/online';
+import { onLocalChange } from '../../model/localChange';
+import { loadCursor } from '../cursor';
+import { connectLive, disconnectLive } from '../liveChannel';
+import { cancelScheduledSync, runSync, scheduleSync } from './run';
 import { setSyncStatus } from './status';
 
 /** Quiet time after a local change before it is sent. */

@@ -2,12 +2,12 @@
  * The two facilities as single objects, the form in which the entry module hands them to the
  * shell and boot.
  */
-import { setSyncHandlers } from './handlers';
+import { setSyncHandlers } from './engine/handlers';
 import { closeLiveNote, connectLive, openLiveNote, sendAwareness } from './liveChannel';
 import { applyRemoteAwareness, relayPresence } from './presence';
-import { runSync, scheduleSync } from './runner';
-import { startSync } from './start';
-import { onSyncStatus, setSyncStatus } from './status';
+import { runSync, scheduleSync } from './engine/run';
+import { startSync } from './engine/start';
+import { onSyncStatus, setSyncStatus } from './engine/status';
 
 export const syncEngine = {
   startSync,

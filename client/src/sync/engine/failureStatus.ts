@@ -1,5 +1,5 @@
-import { ApiError } from '../account/apiError';
-import { isOnline } from '../account/online';
+import { ApiError } from '../../account/apiError';
+import { isOnline } from '../../account/online';
 import { SIGNED_OUT, type SyncState } from './status';
 
 /**

@@ -1,12 +1,12 @@
 /** Single-flight sync runs and the one pending timer that starts them. */
-import { flushSaves } from '../model/saving';
-import { browserOnline } from './browser';
-import { refetchClosedNotes } from './entries';
-import { failureStatus } from './failure';
-import { pull } from './pull';
-import { push } from './push';
+import { flushSaves } from '../../model/saving';
+import { browserOnline } from '../browser';
+import { refetchClosedNotes } from '../entries';
+import { failureStatus } from './failureStatus';
+import { pull } from '../pull';
+import { push } from '../push';
 import { setSyncStatus } from './status';
-import { upload } from './upload';
+import { upload } from '../upload';
 
 /** Wait after a failed run before the next one. */
 export const RETRY_MS = 15_000;

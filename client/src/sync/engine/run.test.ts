@@ -1,14 +1,14 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ApiError } from '../account/apiError';
-import { setOnline } from '../account/online';
-import { createNote } from '../model/create';
+import { ApiError } from '../../account/apiError';
+import { setOnline } from '../../account/online';
+import { createNote } from '../../model/create';
 import { setSyncHandlers } from './handlers';
-import { RETRY_MS, runSync, scheduleSync } from './runner';
+import { RETRY_MS, runSync, scheduleSync } from './run';
 import { onSyncStatus, syncStatus, type SyncState } from './status';
-import { closeClient, freshClient } from './testing/fixture';
-import { deferred, emptyPage, fakeService, json } from './testing/fakeService';
-import type { PullPage } from './wire';
+import { closeClient, freshClient } from '../testing/fixture';
+import { deferred, emptyPage, fakeService, json } from '../testing/fakeService';
+import type { PullPage } from '../wire';
 
 beforeEach(async () => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });

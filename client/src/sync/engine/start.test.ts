@@ -1,14 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { isOnline, setOnline } from '../account/online';
-import { createNote } from '../model/create';
-import { setNoteField } from '../model/setters';
-import { kvPut } from '../store/notesStore';
+import { isOnline, setOnline } from '../../account/online';
+import { createNote } from '../../model/create';
+import { setNoteField } from '../../model/setters';
+import { kvPut } from '../../store/notesStore';
 import { startSync } from './start';
 import { syncStatus } from './status';
-import { closeClient, freshClient, settle, syncedNote } from './testing/fixture';
-import { deferred, emptyPage, fakeService, type FakeService } from './testing/fakeService';
-import { FakeSocket, installFakeSocket } from './testing/fakeWebSocket';
-import type { PullPage } from './wire';
+import { closeClient, freshClient, settle, syncedNote } from '../testing/fixture';
+import { deferred, emptyPage, fakeService, type FakeService } from '../testing/fakeService';
+import { FakeSocket, installFakeSocket } from '../testing/fakeWebSocket';
+import type { PullPage } from '../wire';
 
 let service: FakeService;
 
