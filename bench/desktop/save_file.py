@@ -59,7 +59,7 @@ def measure(bench, size_mib=50, form="bytes"):
     target = os.path.join(folder, "big.bin")
     try:
         desktop.wait_page("!!window.__MARLIX_SHELL__")
-        desktop.evaluate(MAKE.format(size=size))
+        desktop.evaluate(MAKE.replace("{size}", str(size)))
         time.sleep(1.0)
         before = visible_windows()
         rss_before = status_kib(desktop.pid, "VmRSS")

@@ -152,24 +152,29 @@ std::string page_bridge_script(std::string_view key, bool global_page_api) {
   var Box = Promise, ByteArray = Uint8Array, Buffer = ArrayBuffer, isView = ArrayBuffer.isView;
   var own = Object.prototype.hasOwnProperty, isArray = Array.isArray;
 
-  // Arguments that are byte arrays travel as bytes beside the JSON text. Answers the other
-  // arguments and fills `names` and `arrays`; nothing here holds the key, since page scripts
-  // may have replaced what it calls.
-  function separateBytes(args, names, arrays) {
+  var fromCharCode = String.fromCharCode, apply = Function.prototype.apply;
+
+  // Arguments that are byte arrays travel beside the JSON text, each as a text of one
+  // character per byte, which WebKit carries as one byte per character (a typed array would
+  // reach the shell as an object with a property per byte). Answers the other arguments and
+  // fills `names` and `texts`; nothing here holds the key, since page scripts may have
+  // replaced what it calls.
+  function separateBytes(args, names, texts) {
     if (!args || typeof args !== "object" || isArray(args) || args instanceof Buffer || isView(args)) return args;
     var rest = {};
     for (var name in args) {
       if (!own.call(args, name)) continue;
       var value = args[name];
       if (value instanceof Buffer) value = new ByteArray(value);
-      else if (value instanceof ByteArray && (value.byteOffset !== 0 || value.byteLength !== value.buffer.byteLength))
-        value = new ByteArray(value);  // only its own bytes, not the whole buffer behind it
       else if (!(value instanceof ByteArray)) {
         rest[name] = value;
         continue;
       }
+      var parts = [];
+      for (var at = 0; at < value.length; at += 32768)
+        parts[parts.length] = apply.call(fromCharCode, null, value.subarray(at, at + 32768));
       names[names.length] = name;
-      arrays[arrays.length] = value;
+      texts[texts.length] = parts.join("");
     }
     return names.length ? rest : args;
   }
@@ -177,16 +182,16 @@ std::string page_bridge_script(std::string_view key, bool global_page_api) {
   function invoke(cmd, args) {
     return new Box(function (resolve, reject) {
       // Built as literals: an assignment could reach a setter a page script put on Object.prototype.
-      var message, names = [], arrays = [];
+      var message, names = [], texts = [];
       if (args instanceof Buffer) message = { cmd: cmd, key: key, bytes: slice.call(new ByteArray(args)) };
       else if (isView(args))
         message = { cmd: cmd, key: key, bytes: slice.call(new ByteArray(args.buffer, args.byteOffset, args.byteLength)) };
       else {
-        var rest = args === undefined ? {} : separateBytes(args, names, arrays);
+        var rest = args === undefined ? {} : separateBytes(args, names, texts);
         message = names.length ? { cmd: cmd, key: key, args: rest, binary: names } : { cmd: cmd, key: key, args: rest };
       }
       var text = stringify(message);
-      post(names.length ? { text: text, bytes: arrays } : text).then(function (text) {
+      post(names.length ? { text: text, bytes: texts } : text).then(function (text) {
         var reply = parse(text);
         if (reply.ok) resolve(reply.value);
         else reject(reply.value);

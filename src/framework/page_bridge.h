@@ -6,7 +6,8 @@
 // The page posts the JSON text {"cmd": name, "args": {...}, "key": invoke key}, or with
 // "bytes": [..] instead of "args" for a raw bytes payload. Arguments that are byte arrays
 // (an ArrayBuffer or Uint8Array) do not go into the JSON: the page posts {text, bytes} where
-// `bytes` holds them in order and the JSON's "binary" names the arguments they belong to; they
+// `bytes` holds them in order, each as a text of one character (U+0000 to U+00FF) per byte,
+// and the JSON's "binary" names the arguments they belong to; they
 // reach the command as JSON binary values, which the argument reader takes as byte arrays.
 // A file of many megabytes written out as JSON numbers would cost some 40 times its size.
 // The answer reaches the page as the

@@ -83,7 +83,7 @@ class SaveFileTest(unittest.TestCase):
         xdotool("key", "ctrl+a")
         xdotool("type", "--delay", "10", os.path.join(self.folder, name))
         self.confirm(dialog)
-        return self.program.wait_page("window.saved", timeout=60)
+        return self.answer()
 
     def test_fifty_megabytes_sent_as_bytes_are_written_exactly(self):
         size = 50 * 1024 * 1024

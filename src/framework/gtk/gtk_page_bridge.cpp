@@ -90,20 +90,34 @@ std::string string_of(JSCValue* value) {
     return text;
 }
 
-// The bytes of a Uint8Array or ArrayBuffer, copied straight out of the deserialised value.
+// WebKit hands script messages to this process as plain values: a typed array arrives as an
+// object with one property per byte. The bridge script therefore sends each byte array as a
+// text of one character per byte (U+0000 to U+00FF), which crosses as one byte per character,
+// and the bytes are read back from its UTF-8 form here.
 std::optional<std::vector<std::uint8_t>> bytes_of(JSCValue* value) {
-    gsize length = 0;
-    const std::uint8_t* data = nullptr;
-    if (jsc_value_is_typed_array(value)) {
-        auto type = jsc_value_typed_array_get_type(value);
-        if (type != JSC_TYPED_ARRAY_UINT8 && type != JSC_TYPED_ARRAY_UINT8_CLAMPED) return std::nullopt;
-        data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(value, &length));
-    } else if (jsc_value_is_array_buffer(value)) {
-        data = static_cast<const std::uint8_t*>(jsc_value_array_buffer_get_data(value, &length));
-    } else {
-        return std::nullopt;
+    if (!jsc_value_is_string(value)) return std::nullopt;
+    GBytes* utf8 = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* p = static_cast<const std::uint8_t*>(g_bytes_get_data(utf8, &size));
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    bool fits = true;
+    for (gsize i = 0; i < size;) {
+        std::uint8_t c = p[i];
+        if (c < 0x80) {
+            out.push_back(c);
+            i += 1;
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < size && (p[i + 1] & 0xC0) == 0x80) {
+            out.push_back(static_cast<std::uint8_t>(((c & 0x1F) << 6) | (p[i + 1] & 0x3F)));
+            i += 2;
+        } else {
+            fits = false;  // a character above U+00FF is no byte
+            break;
+        }
     }
-    return data ? std::vector<std::uint8_t>(data, data + length) : std::vector<std::uint8_t>();
+    g_bytes_unref(utf8);
+    if (!fits) return std::nullopt;
+    return out;
 }
 
 using JsValue = GObjectPtr<JSCValue>;
