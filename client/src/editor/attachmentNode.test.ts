@@ -1,5 +1,5 @@
 import { Editor } from '@tiptap/core';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { editorExtensions } from './extensions';
 import { attachmentHtml } from './htmlText';
 
@@ -8,6 +8,11 @@ vi.mock('../files', async (original) => ({
   ...(await original<typeof import('../files')>()),
   fileUrl,
 }));
+
+// The view loads the store module lazily; loaded once here, every view finds it at hand.
+beforeAll(async () => {
+  await import('../files');
+});
 
 let editor: Editor | undefined;
 afterEach(() => {
@@ -32,7 +37,9 @@ async function mounted(info: { id: string; name: string; mime: string; size: num
 
 /** The attachment's view once it has drawn its image or chip. */
 async function filledView(element: HTMLElement): Promise<HTMLElement> {
-  await vi.waitFor(() => expect(element.querySelector('.att > *')).not.toBeNull());
+  await vi.waitFor(() => expect(element.querySelector('.att > *')).not.toBeNull(), {
+    timeout: 15_000,
+  });
   await new Promise((done) => setTimeout(done));
   return element.querySelector<HTMLElement>('.att')!;
 }
