@@ -4,7 +4,7 @@
  * to load.
  */
 import './styles/app.css';
-import { installParts, registerServiceWorker, startClient } from './shell';
+import { installParts, registerServiceWorker, startClient } from './frame';
 import { liveChannel, syncEngine } from './sync';
 
 // The parts that have landed take the place of their stand-ins before boot drives them.
