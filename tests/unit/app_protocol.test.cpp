@@ -227,11 +227,11 @@ TEST(EmbeddedAssets, TheTableIsTheBuiltClientByteForByte) {
     EXPECT_EQ(digests.size(), assets().script_digests.size());
 
     // The page's files by name, and the client's chunks by the build's naming.
-    for (const char* key : {"/index.html", "/manifest.webmanifest", "/fonts/bricolage.ttf",
-                            "/fonts/atkinson-next.ttf", "/fonts/OFL-Bricolage.txt", "/fonts/OFL-Atkinson.txt",
-                            "/img/favicon.ico", "/img/notes-icon.svg", "/img/apple-touch-icon.png",
-                            "/img/icon-192.png", "/img/icon-512.png", "/img/maskable-512.png", "/img/mark.svg",
-                            "/img/marlix-notes-light.svg", "/img/marlix-notes-dark.svg"})
+    for (const char* key :
+         {"/index.html", "/manifest.webmanifest", "/fonts/bricolage.ttf", "/fonts/atkinson-next.ttf",
+          "/fonts/OFL-Bricolage.txt", "/fonts/OFL-Atkinson.txt", "/img/favicon.ico", "/img/notes-icon.svg",
+          "/img/apple-touch-icon.png", "/img/icon-192.png", "/img/icon-512.png", "/img/maskable-512.png",
+          "/img/mark.svg", "/img/marlix-notes-light.svg", "/img/marlix-notes-dark.svg"})
         EXPECT_TRUE(keys.contains(key)) << key;
     const std::regex chunk("/assets/([A-Za-z0-9_]+)-[A-Za-z0-9_-]{8}\\.(js|css)");
     std::multiset<std::string> named;

@@ -1,8 +1,8 @@
 // The Linux sides of start at sign-in and the global shortcut that need no display: the
 // autostart entry's text and file, and shortcut values as keyboard positions.
 #include "framework/desktop_entry.h"
-#include "framework/gtk/gtk_key_position.h"
 #include "framework/gtk/gtk_facilities.h"
+#include "framework/gtk/gtk_key_position.h"
 #include "framework/paths.h"
 #include "shell_app.h"
 
@@ -55,7 +55,8 @@ TEST(KeyPosition, MapsShortcutValuesToTheKeysAtTheirPlaces) {
         {{Modifier::ctrl, "KeyP"}, KeyPosition{"AD10", Modifier::ctrl}},
         {{Modifier::ctrl, "KeyL"}, KeyPosition{"AC09", Modifier::ctrl}},
         {{Modifier::ctrl, "KeyZ"}, KeyPosition{"AB01", Modifier::ctrl}},
-        {{Modifier::shift | Modifier::super, "Digit7"}, KeyPosition{"AE07", Modifier::shift | Modifier::super}},
+        {{Modifier::shift | Modifier::super, "Digit7"},
+         KeyPosition{"AE07", Modifier::shift | Modifier::super}},
         {{Modifier::ctrl, "Digit0"}, KeyPosition{"AE10", Modifier::ctrl}},
         {{Modifier::ctrl, "F12"}, KeyPosition{"FK12", Modifier::ctrl}},
         {{Modifier::ctrl, "F24"}, KeyPosition{"FK24", Modifier::ctrl}},
@@ -69,7 +70,8 @@ TEST(KeyPosition, MapsShortcutValuesToTheKeysAtTheirPlaces) {
         {{0, "KeyN"}, std::nullopt},
         {{1u << 7, "KeyN"}, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(framework::gtk::key_position(c.shortcut), c.position) << c.shortcut.code;
+    for (const auto& c : cases)
+        EXPECT_EQ(framework::gtk::key_position(c.shortcut), c.position) << c.shortcut.code;
 }
 
 class XdgAutostart : public ShellApp {

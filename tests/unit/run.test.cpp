@@ -31,7 +31,8 @@ TEST(Run, WiresPluginsInOrderAndRunsTheLoopUntilTheApplicationExits) {
         // The dispatcher is the shell's.
         framework::InvokeRequest request{"app_info"};
         request.window_label = "main";
-        app.invoke_handler()(app, request, framework::InvokeResolver([&](bool, nlohmann::json v) { app_info = v; }));
+        app.invoke_handler()(app, request,
+                             framework::InvokeResolver([&](bool, nlohmann::json v) { app_info = v; }));
         app.exit(3);
     };
     EXPECT_EQ(shell::run_with(framework::testing::backend_factory(record), std::vector<std::string>{}), 3);

@@ -18,8 +18,8 @@
 namespace framework::gtk {
 namespace {
 
-constexpr unsigned modifier_bits = ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask |
-                                   Mod4Mask | Mod5Mask;
+constexpr unsigned modifier_bits =
+    ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
 
 /// The key code of the key XKB names `name`, or 0.
 KeyCode key_code_named(Display* x, const std::string& name) {

@@ -41,7 +41,8 @@ GtkWebWindow::GtkWebWindow(App& app, const WindowConfig& config)
     own_pages_ = !config.isolated;
     // WebKit refuses the page's notification permission requests by itself, and window.open
     // gets no window without a "create" handler; the page's own dialogs need refusing here.
-    if (own_pages_) g_signal_connect(view_, "script-dialog", G_CALLBACK(&GtkWebWindow::on_script_dialog), this);
+    if (own_pages_)
+        g_signal_connect(view_, "script-dialog", G_CALLBACK(&GtkWebWindow::on_script_dialog), this);
 
     webkit_web_view_load_uri(view_, page_address(config.url).c_str());
     gtk_widget_show(GTK_WIDGET(view_));

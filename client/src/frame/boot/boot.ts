@@ -17,7 +17,8 @@ async function askWhoIsSignedIn(): Promise<AccountOutcome> {
     const account = await apiRequest<unknown>('GET', '/api/me');
     // Something between us and the service (a portal page, a proxy) may answer 2xx with
     // anything: only an account starts on it, and only an account is kept for offline starts.
-    if (!isAccount(account)) return { failure: new Error('The server did not say who is signed in.') };
+    if (!isAccount(account))
+      return { failure: new Error('The server did not say who is signed in.') };
     writeCachedAccount(account);
     return { account };
   } catch (failure) {
