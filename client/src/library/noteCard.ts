@@ -1,0 +1,54 @@
+import { displayTitle } from '../model/display';
+import type { NoteRecord } from '../model/records';
+import { fieldValue } from '../model/registers';
+import { canEdit } from '../model/user';
+import { el } from '../ui/el';
+import { cardActions, pinButton } from './cardActions';
+import { cardChips } from './cardChips';
+import { cardContent } from './cardContent';
+
+/** The drag data type that the sidebar's drop targets take. */
+export const NOTE_DRAG_TYPE = 'text/x-note';
+
+const openNote = (id: string): void => {
+  location.hash = `#/note/${id}`;
+};
+
+/**
+ * The picture of a note in the list, drawn from its preview and fields alone (no document is
+ * opened), with the search's matches marked. A click opens the note; its controls act without
+ * opening it.
+ */
+export function noteCard(note: NoteRecord, search: string): HTMLElement {
+  const binned = fieldValue(note.f, 'binned') === true;
+  const kind = String(fieldValue(note.f, 'kind', 'note'));
+  const colour = fieldValue<unknown>(note.f, 'colour', 'default');
+  const draggable = !binned && canEdit(note);
+  const card = el(
+    'article',
+    {
+      class: 'card',
+      tabindex: '0',
+      'data-colour': typeof colour === 'string' && colour !== '' ? colour : 'default',
+      'data-id': note.id,
+      'aria-label': displayTitle(note),
+      draggable: draggable ? 'true' : null,
+      onclick: () => openNote(note.id),
+      onkeydown: (event: KeyboardEvent) => {
+        if (event.target !== card || (event.key !== 'Enter' && event.key !== ' ')) return;
+        event.preventDefault();
+        openNote(note.id);
+      },
+      ondragstart: draggable
+        ? (event: DragEvent) => {
+            event.dataTransfer?.setData(NOTE_DRAG_TYPE, note.id);
+            if (event.dataTransfer) event.dataTransfer.effectAllowed = 'move';
+          }
+        : null,
+    },
+    pinButton(note, binned),
+    el('div', { class: 'card-in' }, cardContent(note, search, kind, binned), cardChips(note)),
+    cardActions(note, binned),
+  );
+  return card;
+}
