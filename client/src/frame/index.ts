@@ -1,0 +1,38 @@
+export { startClient } from './boot/boot';
+export { signOut } from './actions/signOut';
+export { registerServiceWorker } from './boot/serviceWorker';
+export { startShell } from './views/frame';
+export { applyRoute } from './routing/applyRoute';
+export { leave, listRoute } from './routing/leave';
+export { newNote, DEFAULT_NOTEBOOK_KEY } from './actions/newNote';
+export { viewTitle, titleOf } from './views/viewTitle';
+export { onListKey } from './actions/listKeys';
+export { showSyncStatus } from './views/syncButton';
+export { parseRoute, routeOf, type Route } from './routing/addresses';
+export {
+  currentView,
+  searchText,
+  cardLayout,
+  pendingInvites,
+  setInvites,
+  mainElement,
+  shellElements,
+  type InviteEntry,
+  type ShellElements,
+} from './state/frameState';
+export type { CardLayout } from './state/cardLayout';
+export {
+  installParts,
+  type ClientParts,
+  type LibraryPart,
+  type EditorPart,
+  type EditorOptions,
+  type LivePart,
+  type SettingsModule,
+  type SyncPart,
+  type SyncHandlers,
+  type SyncState,
+  type SyncStatusListener,
+  type RemindersPart,
+} from './parts/parts';
+export type { AccountInfo } from './boot/accountInfo';
