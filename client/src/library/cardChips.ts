@@ -5,7 +5,7 @@ import { notebookMap } from '../store/workingSet';
 import { el } from '../ui/el';
 import { icon } from '../ui/icons';
 import { initials } from '../ui/initials';
-import { when } from '../ui/when';
+import { when } from '../ui/formatDate';
 import { libraryActions } from './actions';
 import { sharedWith } from './texts';
 

@@ -2,7 +2,7 @@ import { canEdit } from '../model/user';
 import type { NoteRecord, PreviewFile } from '../model/records';
 import { el, type Child } from '../ui/el';
 import { icon } from '../ui/icons';
-import { libraryActions } from './actions';
+import { fileUrl, isImage } from '../files';
 import { highlightTerms } from './highlight';
 import { moreItems, tickedCount } from './texts';
 import { toggleItem } from './toggleItem';
@@ -21,15 +21,12 @@ function cut(text: string, length: number): string {
   return text.slice(0, last >= 0xd800 && last <= 0xdbff ? length - 1 : length);
 }
 
-const isImageFile = (file: PreviewFile): boolean =>
-  libraryActions.attachments?.isImage(file.mime) ?? false;
+const isImageFile = (file: PreviewFile): boolean => isImage(file.mime);
 
 /** The card's picture: its source arrives from the attachments store, or the image goes. */
-function cardImage(file: PreviewFile): HTMLImageElement | null {
-  const store = libraryActions.attachments;
-  if (!store) return null;
+function cardImage(file: PreviewFile): HTMLImageElement {
   const image = el('img', { class: 'card-img', alt: '', loading: 'lazy' });
-  store.fileUrl(file.id).then(
+  fileUrl(file.id).then(
     (url) => {
       if (url) image.src = url;
       else image.remove();

@@ -7,6 +7,11 @@ import { installLibraryActions, libraryActions } from './actions';
 import { noteCard } from './noteCard';
 import { items, person, sketchNote, sketchNotebook } from './testing/notes';
 
+vi.mock('../files', () => ({
+  isImage: (mime: string) => /^image\/(png|jpeg|gif|webp)$/.test(mime),
+  fileUrl: async (id: string) => (id === 'missing' ? undefined : `blob:${id}`),
+}));
+
 const texts = (card: Element, selector: string) =>
   [...card.querySelectorAll(selector)].map((node) => node.textContent);
 const labels = (card: Element, selector: string) =>
@@ -20,11 +25,6 @@ function installAllActions() {
     reminderPicker: vi.fn(),
     colourMenu: vi.fn(),
     noteMoreMenu: vi.fn(),
-    attachments: {
-      isImage: (mime) => /^image\/(png|jpeg|gif|webp)$/.test(mime),
-      fileUrl: vi.fn(async (id: string) => (id === 'missing' ? undefined : `blob:${id}`)),
-      addFile: vi.fn(),
-    },
   });
 }
 
