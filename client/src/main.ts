@@ -5,7 +5,8 @@
  */
 import './styles/app.css';
 import { notesOrigin } from './buildSettings';
-import { installParts, registerServiceWorker, startClient } from './frame';
+import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
+import { libraryList } from './library';
 import { liveChannel, syncEngine } from './sync';
 
 // Marks that the entry module ran (the start-up checks of the desktop program wait for it).
@@ -14,5 +15,6 @@ if (app) app.dataset['server'] = notesOrigin;
 
 // The parts that have landed take the place of their stand-ins before boot drives them.
 installParts({ sync: syncEngine, live: liveChannel });
+installLibrary(libraryList);
 registerServiceWorker();
 void startClient();

@@ -23,6 +23,7 @@ export {
 export type { CardLayout } from './state/cardLayout';
 export {
   installParts,
+  installLibrary,
   type ClientParts,
   type LibraryPart,
   type EditorPart,

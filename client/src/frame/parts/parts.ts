@@ -90,3 +90,8 @@ export const parts: ClientParts = {
 export function installParts(real: Partial<ClientParts>): void {
   Object.assign(parts, real);
 }
+
+/** Puts the landed half of the library part (the list, the sidebar) in place of its stand-in. */
+export function installLibrary(part: Partial<LibraryPart>): void {
+  parts.library = { ...parts.library, ...part };
+}
