@@ -30,15 +30,15 @@ function inputsOf(note: NoteRecord, search: string, onNotebook: boolean): CardIn
   return { preview, f, u, people, role, search, onNotebook, notebook: notebookName(note) ?? '' };
 }
 
-const sameInputs = (a: CardInputs, b: CardInputs): boolean =>
-  a.preview === b.preview &&
-  a.f === b.f &&
-  a.u === b.u &&
-  a.people === b.people &&
-  a.role === b.role &&
-  a.search === b.search &&
-  a.onNotebook === b.onNotebook &&
-  a.notebook === b.notebook;
+const unchanged = (a: CardInputs, note: NoteRecord, search: string, onNotebook: boolean) =>
+  a.preview === note.preview &&
+  a.f === note.f &&
+  a.u === note.u &&
+  a.people === note.people &&
+  a.role === note.role &&
+  a.search === search &&
+  a.onNotebook === onNotebook &&
+  a.notebook === (notebookName(note) ?? '');
 
 /** Everything a card shows, as one text: an equal text means an equal card. */
 export function cardSignature(inputs: CardInputs): string {
@@ -61,9 +61,9 @@ export function cardSignature(inputs: CardInputs): string {
  * values the card was built from, the signature cannot have changed and is not recomputed.
  */
 function cardOf(note: NoteRecord, search: string, onNotebook: boolean): HTMLElement {
-  const inputs = inputsOf(note, search, onNotebook);
   const cached = cards.get(note.id);
-  if (cached && sameInputs(cached.inputs, inputs)) return cached.element;
+  if (cached && unchanged(cached.inputs, note, search, onNotebook)) return cached.element;
+  const inputs = inputsOf(note, search, onNotebook);
   const signature = cardSignature(inputs);
   if (cached && cached.signature === signature) {
     cached.inputs = inputs;
@@ -79,12 +79,17 @@ export function pruneCards(): void {
   for (const id of cards.keys()) if (!noteMap.has(id)) cards.delete(id);
 }
 
-const sameChildren = (block: Element, elements: readonly Element[]): boolean =>
-  block.children.length === elements.length &&
-  elements.every((element, index) => block.children[index] === element);
+/**
+ * Whether the block still holds exactly these cards. A card may have moved to another block
+ * since (a note pinned, say), so the block's own children are what count.
+ */
+const holdsCards = (block: HTMLElement, was: readonly Element[], wanted: readonly Element[]) =>
+  was.length === wanted.length &&
+  block.childElementCount === wanted.length &&
+  wanted.every((element, index) => was[index] === element && element.parentNode === block);
 
 /** The block of the last drawing per place in the list, kept while it shows the same cards. */
-const blocks = new Map<string, HTMLElement>();
+const blocks = new Map<string, { block: HTMLElement; elements: HTMLElement[] }>();
 
 /**
  * A block of the notes' cards in the current layout ("cards grid" or "cards rows"), reusing
@@ -98,8 +103,14 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all'): HTMLElem
   pruneCards();
   const className = cardLayout() === 'list' ? 'cards rows' : 'cards grid';
   const last = blocks.get(place);
-  if (last && last.className === className && sameChildren(last, elements)) return last;
+  if (
+    last &&
+    last.block.className === className &&
+    holdsCards(last.block, last.elements, elements)
+  ) {
+    return last.block;
+  }
   const block = el('div', { class: className }, elements);
-  blocks.set(place, block);
+  blocks.set(place, { block, elements });
   return block;
 }

@@ -235,6 +235,23 @@ describe('redrawing', () => {
     expect(main().scrollTop).toBe(80);
   });
 
+  it('moves a card between pinned and others and back without losing it', () => {
+    const [a] = [titled('a'), titled('b')];
+    show({ kind: 'notes' });
+    const outlines: string[][] = [];
+    for (const pinned of [true, false, true, false]) {
+      setUserField(a!, 'pinned', pinned);
+      drawList();
+      outlines.push(outline().slice(2));
+    }
+    expect(outlines).toEqual([
+      ['## Pinned', 'cards a', '## Others', 'cards b'],
+      ['cards b,a'],
+      ['## Pinned', 'cards a', '## Others', 'cards b'],
+      ['cards b,a'],
+    ]);
+  });
+
   it('rebuilds cards when the search, the notebook name or the address changes', () => {
     sketchNotebook('nb', 'Home');
     const note = titled('milk', { f: { notebook: 'nb' } });

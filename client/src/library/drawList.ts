@@ -122,5 +122,6 @@ export function drawList(): void {
   if (holds(main, parts)) return;
   const offset = main.scrollTop;
   main.replaceChildren(...parts);
-  main.scrollTop = offset;
+  // Setting the offset lays the whole list out at once; at the top there is nothing to keep.
+  if (offset > 0) main.scrollTop = offset;
 }

@@ -11,7 +11,21 @@ const PIECE = /\P{M}\p{M}*|\p{M}+/gsu;
  * Greek capital sigma lower-cases to the final form at the end of a word when a whole text is
  * lower-cased, but to the medial form on its own; both forms match alike here.
  */
-const foldSigma = (text: string): string => text.replace(/ς/g, 'σ');
+const foldSigma = (text: string): string => (text.includes('ς') ? text.replace(/ς/g, 'σ') : text);
+
+/** Folded pieces seen so far: the same few letters recur in every text. */
+const foldedPieces = new Map<string, string>();
+function foldPiece(piece: string): string {
+  let folded = foldedPieces.get(piece);
+  if (folded === undefined) {
+    folded = foldSigma(normalise(piece));
+    if (foldedPieces.size > 10_000) foldedPieces.clear();
+    foldedPieces.set(piece, folded);
+  }
+  return folded;
+}
+
+const ASCII = /^[\0-\x7f]*$/;
 
 /** The folded text with, for each of its code units, where its piece starts and ends in the shown text. */
 interface Folded {
@@ -25,12 +39,21 @@ interface Folded {
 }
 
 function fold(shown: string): Folded {
+  const lower = ASCII.test(shown) ? foldSigma(shown.toLocaleLowerCase()) : null;
+  if (lower !== null && lower.length === shown.length) {
+    // Plain ASCII folds character for character: every character is a piece of its own.
+    const starts = new Array<number>(shown.length + 1);
+    const pieceOf = new Int32Array(shown.length);
+    for (let i = 0; i <= shown.length; i++) starts[i] = i;
+    for (let i = 0; i < shown.length; i++) pieceOf[i] = i;
+    return { text: lower, pieceOf, shownStart: starts, foldedStart: starts };
+  }
   const parts: string[] = [];
   const shownStart: number[] = [];
   const foldedStart: number[] = [];
   let folded = 0;
   for (const match of shown.matchAll(PIECE)) {
-    const part = foldSigma(normalise(match[0]));
+    const part = foldPiece(match[0]);
     shownStart.push(match.index);
     foldedStart.push(folded);
     parts.push(part);
@@ -62,6 +85,7 @@ export function markedStretches(text: string, search: string): Stretch[] {
   const terms = searchTerms(search).map(foldSigma);
   if (terms.length === 0) return [{ text, marked: false }];
   const folded = fold(text);
+  if (!terms.some((term) => folded.text.includes(term))) return [{ text, marked: false }];
   const stretches: Stretch[] = [];
   let shownAt = 0;
   let foldedAt = 0;
@@ -92,13 +116,15 @@ export function markedStretches(text: string, search: string): Stretch[] {
 }
 
 /**
- * What to show in place of the text: the text itself when the search has no term, else a
- * fragment in which every match sits in a `mark` element. Everything is set as text.
+ * What to show in place of the text: the text itself when nothing in it matches (or the search
+ * has no term), else a fragment in which every match sits in a `mark` element. Everything is set
+ * as text.
  */
 export function highlightTerms(text: string, search: string): string | DocumentFragment {
-  if (searchTerms(search).length === 0) return text;
+  const stretches = markedStretches(text, search);
+  if (stretches.length === 1 && !stretches[0]!.marked) return text;
   const fragment = document.createDocumentFragment();
-  for (const stretch of markedStretches(text, search)) {
+  for (const stretch of stretches) {
     if (!stretch.marked) fragment.append(stretch.text);
     else {
       const mark = document.createElement('mark');
