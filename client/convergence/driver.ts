@@ -10,7 +10,7 @@ import { changeNote, openNoteDoc, releaseNoteDoc } from '../src/docs/noteDocs';
 import { REMOTE_ORIGIN } from '../src/docs/origin';
 import { createNote, createNotebook } from '../src/model/create';
 import type { FieldRegister, NoteRecord } from '../src/model/records';
-import { seededRandom, type Random } from '../src/model/seededRandom';
+import { seededRandom, type Random } from '../src/testing/seededRandom.mjs';
 import { flushSaves, scheduledSaves } from '../src/model/saving';
 import { setNoteField, setNotebookField, setUserField } from '../src/model/setters';
 import { setCurrentUser } from '../src/model/user';

@@ -21,19 +21,15 @@ export {
   type ShellElements,
 } from './state/frameState';
 export type { CardLayout } from './state/cardLayout';
-export {
-  installParts,
-  installLibrary,
-  type ClientParts,
-  type LibraryPart,
-  type EditorPart,
-  type EditorOptions,
-  type LivePart,
-  type SettingsModule,
-  type SyncPart,
-  type SyncHandlers,
-  type SyncState,
-  type SyncStatusListener,
-  type RemindersPart,
+export { installParts, installLibrary } from './parts/installed';
+export type {
+  ClientParts,
+  LibraryPart,
+  EditorPart,
+  EditorOptions,
+  LivePart,
+  SettingsModule,
+  SyncPart,
+  RemindersPart,
 } from './parts/parts';
 export type { AccountInfo } from './boot/accountInfo';

@@ -1,6 +1,6 @@
 /**
- * The two facilities as single objects, the form in which the entry module hands them to the
- * shell and boot.
+ * The sync engine and the live channel as single objects, the form in which the entry module
+ * hands them to the client's frame and boot as its sync and live parts.
  */
 import { setSyncHandlers } from './engine/handlers';
 import { closeLiveNote, connectLive, openLiveNote, sendAwareness } from './liveChannel';

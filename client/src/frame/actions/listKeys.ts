@@ -1,4 +1,4 @@
-import { parts } from '../parts/parts';
+import { parts } from '../parts/installed';
 import { newNote } from './newNote';
 import { shellElements } from '../state/frameState';
 

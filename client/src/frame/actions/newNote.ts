@@ -2,7 +2,7 @@ import { createNote } from '../../model/create';
 import type { NoteRecord } from '../../model/records';
 import { notebookMap } from '../../store/workingSet';
 import { leave } from '../routing/leave';
-import { parts } from '../parts/parts';
+import { parts } from '../parts/installed';
 import { currentView, mainElement } from '../state/frameState';
 
 /** The notebook new notes go into outside a notebook view (set from the notebook menu). */

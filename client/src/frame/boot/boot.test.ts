@@ -5,7 +5,7 @@ import { installShell, resetPlatform } from '../../bridge/testing/platformFakes'
 async function freshPage() {
   vi.resetModules();
   const boot = await import('./boot');
-  const { installParts } = await import('../parts/parts');
+  const { installParts } = await import('../parts/installed');
   const { fakeParts } = await import('../parts/testing/fakeParts');
   const model = await import('../../model');
   const store = await import('../../store');

@@ -7,7 +7,7 @@ import { readCachedAccount, writeCachedAccount, type AccountInfo } from './accou
 import { startShell } from '../views/frame';
 import { chooseStart, type AccountOutcome } from './bootChoice';
 import { newNote } from '../actions/newNote';
-import { parts } from '../parts/parts';
+import { parts } from '../parts/installed';
 import { showErrorScreen, showOfflineScreen, showSignInScreen } from '../views/screens';
 import { showSignedOutBanner } from '../views/signedOutBanner';
 import { signOut } from '../actions/signOut';

@@ -1,28 +1,10 @@
 /**
- * The parts of the client that the shell and boot drive but that live elsewhere: the sidebar,
+ * The parts of the client that the frame and boot drive but that live elsewhere: the sidebar,
  * the note list, the editor panel, the Settings dialog, the sync engine with its live channel,
- * and the reminders.
- * Each starts as a stand-in (see placeholders.ts); the entry module installs the real ones.
+ * and the reminders. Which ones are in place is kept in installed.ts.
  */
-import {
-  placeholderEditor,
-  placeholderLibrary,
-  placeholderLive,
-  placeholderReminders,
-  placeholderSettings,
-  placeholderSync,
-} from './standIns';
-
-/** `SyncStatus` values. */
-export type SyncState = 'syncing' | 'synced' | 'offline' | 'error';
-
-export type SyncStatusListener = (status: SyncState, detail: string) => void;
-
-export interface SyncHandlers {
-  invites?: () => void;
-  awareness?: (noteId: string, update: string) => void;
-  reminder?: (message: unknown) => void;
-}
+import type { SyncHandlers } from '../../sync/engine/handlers';
+import type { SyncStatusListener } from '../../sync/engine/status';
 
 export interface SyncPart {
   /** Installs the engine's triggers and completes after its first run. */
@@ -30,7 +12,7 @@ export interface SyncPart {
   runSync(): Promise<void>;
   /** Calls the listener at once with the current status, then on every change. */
   onSyncStatus(listener: SyncStatusListener): () => void;
-  setSyncHandlers(handlers: SyncHandlers): void;
+  setSyncHandlers(handlers: Partial<SyncHandlers>): void;
 }
 
 export interface LibraryPart {
@@ -75,23 +57,4 @@ export interface ClientParts {
   sync: SyncPart;
   live: LivePart;
   reminders: RemindersPart;
-}
-
-export const parts: ClientParts = {
-  library: placeholderLibrary,
-  editor: placeholderEditor,
-  settings: placeholderSettings,
-  sync: placeholderSync,
-  live: placeholderLive,
-  reminders: placeholderReminders,
-};
-
-/** Puts real parts in place of the stand-ins; called by the entry module before boot. */
-export function installParts(real: Partial<ClientParts>): void {
-  Object.assign(parts, real);
-}
-
-/** Puts the landed half of the library part (the list, the sidebar) in place of its stand-in. */
-export function installLibrary(part: Partial<LibraryPart>): void {
-  parts.library = { ...parts.library, ...part };
 }

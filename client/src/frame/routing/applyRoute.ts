@@ -1,7 +1,7 @@
 import { toast } from '../../ui/toast';
 import { leave } from './leave';
 import { drawLibraryIfEmpty, newNote } from '../actions/newNote';
-import { parts } from '../parts/parts';
+import { parts } from '../parts/installed';
 import { parseRoute } from './addresses';
 import { setView } from '../state/frameState';
 

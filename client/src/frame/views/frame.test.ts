@@ -5,7 +5,7 @@ import { setCurrentUser } from '../../model/user';
 import { noteMap, notebookMap } from '../../store/workingSet';
 import { el } from '../../ui/el';
 import { startShell } from './frame';
-import { installParts } from '../parts/parts';
+import { installParts } from '../parts/installed';
 import { cardLayout, currentView, searchText, shellElements } from '../state/frameState';
 import { closePanel, fakeParts, type FakeParts } from '../parts/testing/fakeParts';
 

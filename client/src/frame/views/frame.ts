@@ -1,7 +1,7 @@
 import { onNotesChanged } from '../../model/changes';
 import { clear, el } from '../../ui/el';
 import { onListKey } from '../actions/listKeys';
-import { parts } from '../parts/parts';
+import { parts } from '../parts/installed';
 import { applyRoute } from '../routing/applyRoute';
 import { setShellElements } from '../state/frameState';
 import { showSyncStatus } from './syncButton';

@@ -1,9 +1,6 @@
 import { clear, el } from '../../ui/el';
 import { icon, type IconName } from '../../ui/icons';
-import type { SyncState } from '../parts/parts';
-
-/** The detail of the status "error" when the notes service has ended the session. */
-export const SIGNED_OUT = 'signed-out';
+import { SIGNED_OUT, type SyncState } from '../../sync/engine/status';
 
 /** What the sync button says and shows for a status. */
 export function syncStatusLook(

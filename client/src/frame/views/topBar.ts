@@ -3,7 +3,7 @@ import { iconBtn } from '../../ui/iconBtn';
 import { icon } from '../../ui/icons';
 import { accountButton } from './accountMenu';
 import { writeLayout, type CardLayout } from '../state/cardLayout';
-import { parts } from '../parts/parts';
+import { parts } from '../parts/installed';
 import { cardLayout, setCardLayout, setSearchText } from '../state/frameState';
 import { syncButton } from './syncButton';
 

@@ -1,4 +1,7 @@
-/** What the sync button shows: the last run's outcome, or that one is under way. */
+/**
+ * `SyncStatus` values, what the sync button shows: the last run's outcome, or that one is under
+ * way.
+ */
 export type SyncState = 'syncing' | 'synced' | 'offline' | 'error';
 
 export type SyncStatusListener = (status: SyncState, detail: string) => void;

@@ -5,7 +5,8 @@
  */
 import { vi } from 'vitest';
 import { el } from '../../../ui/el';
-import type { ClientParts, EditorOptions, SyncState, SyncStatusListener } from '../parts';
+import type { SyncState, SyncStatusListener } from '../../../sync/engine/status';
+import type { ClientParts, EditorOptions } from '../parts';
 
 export interface FakeParts extends ClientParts {
   /** The panel the fake editor shows, if any. */
