@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { NoteRecord } from '../model/records';
 import { fieldValue } from '../model/registers';
 import { setCurrentUser } from '../model/user';
 import { noteMap, notebookMap } from '../store/workingSet';
@@ -11,6 +12,12 @@ vi.mock('../files', () => ({
   isImage: (mime: string) => /^image\/(png|jpeg|gif|webp)$/.test(mime),
   fileUrl: async (id: string) => (id === 'missing' ? undefined : `blob:${id}`),
 }));
+
+/** The pointer comes to the card, which then has its pin and actions. */
+function reveal(card: HTMLElement): HTMLElement {
+  card.dispatchEvent(new PointerEvent('pointerenter'));
+  return card;
+}
 
 const texts = (card: Element, selector: string) =>
   [...card.querySelectorAll(selector)].map((node) => node.textContent);
@@ -193,6 +200,8 @@ describe('the chips of a card', () => {
   });
 });
 
+const revealed = (note: NoteRecord, search: string) => reveal(noteCard(note, search));
+
 describe('what a card offers', () => {
   const cases = [
     {
@@ -231,7 +240,7 @@ describe('what a card offers', () => {
 
   it.each(cases)('$name', ({ sketch, actions, pin, boxes, draggable }) => {
     installAllActions();
-    const card = noteCard(
+    const card = revealed(
       sketchNote({
         ...sketch,
         f: { kind: 'list', ...sketch.f },
@@ -248,7 +257,9 @@ describe('what a card offers', () => {
   });
 
   it('offers only what is installed: archive and the pin stand alone', () => {
-    const card = noteCard(sketchNote({ f: { reminder: { at: inADay(), repeat: 'none' } } }), '');
+    const card = reveal(
+      noteCard(sketchNote({ f: { reminder: { at: inADay(), repeat: 'none' } } }), ''),
+    );
     expect(labels(card, '.card-actions button')).toEqual(['Archive']);
     expect(card.querySelector('.card-pin')).not.toBeNull();
     expect(card.querySelector('.card-chips button')).toBeNull();
@@ -264,6 +275,8 @@ describe('what a card offers', () => {
     const card = noteCard(note, '');
     document.body.append(card);
     try {
+      card.querySelector<HTMLElement>('.card-title')!.focus();
+      card.focus();
       const pin = card.querySelector<HTMLButtonElement>('.card-pin')!;
       pin.click();
       expect(fieldValue(note.u, 'pinned')).toBe(true);
@@ -284,6 +297,23 @@ describe('what a card offers', () => {
     } finally {
       card.remove();
     }
+  });
+
+  it('makes its pin and actions when the pointer or the focus comes, at once when pinned', () => {
+    const plain = noteCard(sketchNote(), '');
+    expect(plain.querySelector('.card-pin, .card-actions')).toBeNull();
+    plain.dispatchEvent(new FocusEvent('focusin'));
+    plain.dispatchEvent(new PointerEvent('pointerenter'));
+    expect([...plain.children].map((child) => child.className)).toEqual([
+      'ibtn sm card-pin',
+      'card-in',
+      'card-actions',
+    ]);
+    const pinned = noteCard(sketchNote({ u: { pinned: true } }), '');
+    expect(pinned.querySelector('.card-pin.on')).not.toBeNull();
+    expect(pinned.querySelectorAll('.card-actions')).toHaveLength(1);
+    pinned.dispatchEvent(new PointerEvent('pointerenter'));
+    expect(pinned.querySelectorAll('.card-actions, .card-pin')).toHaveLength(2);
   });
 
   it('names itself by the display title and carries its colour and id', () => {

@@ -14,16 +14,30 @@ const openNote = (id: string): void => {
   location.hash = `#/note/${id}`;
 };
 
+/** Devices without hover show card controls at all times (a touch screen has no pointer over). */
+const showsControlsAlways = (): boolean =>
+  typeof matchMedia === 'function' && matchMedia('(hover: none)').matches;
+
 /**
  * The picture of a note in the list, drawn from its preview and fields alone (no document is
  * opened), with the search's matches marked. A click opens the note; its controls act without
- * opening it.
+ * opening it. The pin and the actions are invisible until the pointer or the focus comes to the
+ * card, so they are made then (at once for a pinned note, whose pin shows, and on devices
+ * without hover): a long list draws a third of the elements it otherwise would.
  */
 export function noteCard(note: NoteRecord, search: string): HTMLElement {
   const binned = fieldValue(note.f, 'binned') === true;
   const kind = String(fieldValue(note.f, 'kind', 'note'));
   const colour = fieldValue<unknown>(note.f, 'colour', 'default');
   const draggable = !binned && canEdit(note);
+  let controls = false;
+  const addControls = (): void => {
+    if (controls) return;
+    controls = true;
+    const pin = pinButton(note, binned);
+    if (pin) card.prepend(pin);
+    card.append(cardActions(note, binned));
+  };
   const card = el(
     'article',
     {
@@ -39,6 +53,8 @@ export function noteCard(note: NoteRecord, search: string): HTMLElement {
         event.preventDefault();
         openNote(note.id);
       },
+      onpointerenter: addControls,
+      onfocusin: addControls,
       ondragstart: draggable
         ? (event: DragEvent) => {
             event.dataTransfer?.setData(NOTE_DRAG_TYPE, note.id);
@@ -46,9 +62,8 @@ export function noteCard(note: NoteRecord, search: string): HTMLElement {
           }
         : null,
     },
-    pinButton(note, binned),
     el('div', { class: 'card-in' }, cardContent(note, search, kind, binned), cardChips(note)),
-    cardActions(note, binned),
   );
+  if (fieldValue(note.u, 'pinned') === true || showsControlsAlways()) addControls();
   return card;
 }
