@@ -57,7 +57,7 @@ async function startService(web, data) {
 function seedNotes(count) {
   const vocabulary = [];
   let seed = 7;
-  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
   const letters = 'abcdefghijklmnopqrstuvwxyz';
   for (let i = 0; i < 3000; i++) {
     let word = '';
@@ -114,7 +114,11 @@ async function main() {
   try {
     process.env.MARLIX_CLIENT_DIST = join(work, 'web');
     process.env.MARLIX_NOTES_ORIGIN = 'http://127.0.0.1';
-    await build({ root: clientDir, configFile: join(clientDir, 'vite.config.ts'), logLevel: 'error' });
+    await build({
+      root: clientDir,
+      configFile: join(clientDir, 'vite.config.ts'),
+      logLevel: 'error',
+    });
     service = await startService(join(work, 'web'), join(work, 'data'));
     process.env.E2E_BASE_URL = service.url;
     const { launchBrowser, newDevice, newPerson, signInOnWeb } = await import('../e2e/harness.mjs');
@@ -133,7 +137,10 @@ async function main() {
         request.onerror = () => fail(request.error);
       });
       const normalise = (text) =>
-        text.toLocaleLowerCase().normalize('NFKD').replace(/[\u0300-\u036f]/g, '');
+        text
+          .toLocaleLowerCase()
+          .normalize('NFKD')
+          .replace(/[\u0300-\u036f]/g, '');
       const tx = db.transaction('notes', 'readwrite');
       for (const { items, title, text, tags, ...note } of notes) {
         const search = normalise(
@@ -173,7 +180,9 @@ async function main() {
     const floors = [];
     for (let i = 0; i < BOOTS; i++) {
       await page.reload();
-      await page.waitForFunction(() => window.__listPainted !== undefined, null, { timeout: 120_000 });
+      await page.waitForFunction(() => window.__listPainted !== undefined, null, {
+        timeout: 120_000,
+      });
       const { drawn, painted, cards } = await page.evaluate(() => ({
         drawn: window.__listDrawn,
         painted: window.__listPainted,
@@ -214,7 +223,11 @@ async function main() {
         input.dispatchEvent(new Event('input', { bubbles: true }));
         const drawn = performance.now() - start;
         void main.scrollHeight;
-        return { drawn, laidOut: performance.now() - start, cards: main.querySelectorAll('.card').length };
+        return {
+          drawn,
+          laidOut: performance.now() - start,
+          cards: main.querySelectorAll('.card').length,
+        };
       };
       const keystrokes = [];
       for (const word of ['meeting', 'holiday', 'project', 'recipe', 'birthday', 'groceries']) {
@@ -237,7 +250,12 @@ async function main() {
     line('boot → first list drawn, median', ms(boot), 'reference');
     line('boot → first list painted, median', ms(median(paints)), 'reference');
     line('raw getAll of the same records, median', ms(floor), 'reference (the floor)');
-    line('first list drawn / getAll floor', `${(boot / floor).toFixed(2)}×`, '≤ 1.15×', boot / floor <= 1.15);
+    line(
+      'first list drawn / getAll floor',
+      `${(boot / floor).toFixed(2)}×`,
+      '≤ 1.15×',
+      boot / floor <= 1.15,
+    );
     const keystroke = median(typing.keystrokes.map((k) => k.drawn));
     line('search keystroke → list redrawn, median', ms(keystroke), '≤ 16 ms', keystroke <= 16);
     line(
@@ -252,7 +270,11 @@ async function main() {
     );
     const unchanged = median(typing.unchanged);
     line('unchanged redraw, all 10,000 cards, median', ms(unchanged), '≤ 2 ms', unchanged <= 2);
-    line('unchanged redraw while searching, median', ms(median(typing.unchangedSearch)), 'reference');
+    line(
+      'unchanged redraw while searching, median',
+      ms(median(typing.unchangedSearch)),
+      'reference',
+    );
     console.log('');
   } finally {
     await browser?.close();
