@@ -1,5 +1,6 @@
 import { defineConfig } from 'vitest/config';
 import { variableFonts } from './build/fonts';
+import { serviceWorker } from './build/serviceWorker';
 
 /** Build settings shared with the desktop shell; the CMake build passes the same values. */
 const settings = {
@@ -34,7 +35,7 @@ export default defineConfig({
   // Every reference in the page stays relative, so the same build works under any base path.
   base: './',
   publicDir: 'public',
-  plugins: [variableFonts(import.meta.dirname)],
+  plugins: [variableFonts(import.meta.dirname), serviceWorker(import.meta.dirname)],
   define: {
     __MARLIX_NOTES_ORIGIN__: JSON.stringify(settings.notesOrigin),
     __MARLIX_ACCOUNT_HOST__: JSON.stringify(settings.accountHost),
