@@ -54,8 +54,22 @@
   var returnFocus = null;
   var openedDuring = null;
 
-  function seen() {
+  function cookieSeen() {
     return document.cookie.split(/;\s*/).indexOf(COOKIE + '=' + VERSION) >= 0;
+  }
+
+  // Pages served by an app's own scheme (the desktop window's app://) keep no cookies at all;
+  // there the choice is kept in the page's storage instead, under the cookie's name.
+  function storedChoice() {
+    try {
+      return window.localStorage.getItem(COOKIE);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function seen() {
+    return cookieSeen() || storedChoice() === VERSION;
   }
 
   function shared() {
@@ -80,6 +94,12 @@
     if (location.protocol === 'https:') cookie += '; Secure';
     if (shared()) cookie += '; Domain=' + MAKER_DOMAIN;
     document.cookie = cookie;
+    if (cookieSeen()) return;
+    try {
+      window.localStorage.setItem(COOKIE, VERSION);
+    } catch (e) {
+      // Neither cookies nor storage: the notice asks again next time, which is all it can do.
+    }
   }
 
   function loadStyles() {
