@@ -1,5 +1,8 @@
 import { el, type Child } from './el';
 import { iconBtn } from './iconBtn';
+import { closeMenuIn } from './menu';
+import { markModal } from './popupHost';
+import { keepToastsFrom } from './toast';
 
 /** What `dialog` shows. Without a title the dialog has neither head nor close button. */
 export interface DialogSpec {
@@ -31,6 +34,8 @@ export function dialog(spec: DialogSpec): DialogHandle {
   const close = (): void => {
     if (closed) return;
     closed = true;
+    closeMenuIn(box);
+    keepToastsFrom(box);
     if (box.open) box.close();
     box.remove();
     spec.onClose?.();
@@ -74,6 +79,7 @@ export function dialog(spec: DialogSpec): DialogHandle {
 
   document.body.append(box);
   box.showModal();
+  markModal(box);
   // Where the platform has not moved focus into the dialog, do what showModal does elsewhere:
   // the first focusable element, or the one marked autofocus.
   if (!box.contains(document.activeElement)) {

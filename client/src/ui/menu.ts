@@ -1,6 +1,7 @@
 import { el } from './el';
 import { icon, type IconName } from './icons';
 import { menuPosition } from './menuPosition';
+import { popupHost } from './popupHost';
 
 /** One entry of a popup menu. In a list of entries, "-" stands for a separator. */
 export interface MenuEntry {
@@ -24,6 +25,11 @@ interface OpenMenu {
 
 /** At most one menu is open at a time. */
 let openMenu: OpenMenu | null = null;
+
+/** Closes the open menu when it lies inside the element (a dialog that is closing). */
+export function closeMenuIn(element: Element): void {
+  if (openMenu && element.contains(openMenu.element)) closeMenu();
+}
 
 /** Removes the open menu, if any, and ends its watch. */
 export function closeMenu(): void {
@@ -66,7 +72,8 @@ export function menu(anchor: HTMLElement, content: MenuContent): HTMLDivElement 
     { class: 'menu', role: 'menu' },
     content instanceof Node ? content : content.map(entryElement),
   );
-  document.body.append(box);
+  // Inside the topmost modal dialog, if any, so that it shows above it and takes clicks.
+  popupHost().append(box);
 
   // Placed once appended, when its own size is known.
   const anchorRect = anchor.getBoundingClientRect();

@@ -1,5 +1,6 @@
 import { el } from './el';
 import { icon } from './icons';
+import { placeInHost, popupHost } from './popupHost';
 
 /** The optional button of a toast. */
 export interface ToastAction {
@@ -12,10 +13,18 @@ let container: HTMLDivElement | null = null;
 
 function toastContainer(): HTMLDivElement {
   container ??= el('div', { class: 'toasts', role: 'status', 'aria-live': 'polite' });
-  // A view that empties the body takes the container with it; put it back rather than lose
-  // every later message.
-  if (!container.isConnected) document.body.append(container);
+  // Above the topmost modal dialog, where it can be seen and its actions clicked. A view that
+  // empties the body takes the container with it; putting it back keeps every later message.
+  placeInHost(container);
   return container;
+}
+
+/**
+ * Called as a dialog closes: the toasts shown while it was open move on to the next host
+ * instead of leaving with it.
+ */
+export function keepToastsFrom(dialog: Element): void {
+  if (container && dialog.contains(container)) placeInHost(container, popupHost(dialog));
 }
 
 /**
