@@ -5,12 +5,25 @@
  */
 import './styles/app.css';
 import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
-import { libraryList } from './library';
-import { reminderScheduler } from './reminders';
+import { failureMessage } from './account/failureMessage';
+import { installSettingsSeams, loadSettings, shareNotebook } from './dialogs';
+import { toast } from './ui';
+import { installLibraryActions, libraryList } from './library';
+import { enableNotifications, reminderScheduler } from './reminders';
 import { liveChannel, syncEngine } from './sync';
 
 // The parts that have landed take the place of their stand-ins before boot drives them.
-installParts({ sync: syncEngine, live: liveChannel, reminders: reminderScheduler });
+installParts({
+  sync: syncEngine,
+  live: liveChannel,
+  reminders: reminderScheduler,
+  settings: loadSettings,
+});
 installLibrary(libraryList);
+installLibraryActions({
+  shareNotebook: (notebook) =>
+    void shareNotebook(notebook).catch((failure) => toast(failureMessage(failure))),
+});
+installSettingsSeams({ enableNotifications });
 registerServiceWorker();
 void startClient();
