@@ -1,0 +1,2 @@
+// The entry of the "history" chunk, loaded when earlier versions are first opened.
+export { showHistory } from './historyDialog';
