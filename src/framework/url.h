@@ -9,7 +9,7 @@
 //
 // Every accessor answers what Node's `URL` getter of the same name answers.
 // International host names are turned into their ASCII (punycode) form for the
-// scripts covered by the mapping table in url.cpp; a host that would need a
+// scripts covered by the mapping table in url/idna_table.cpp; a host that would need a
 // mapping outside it is refused with "unsupported international domain name"
 // rather than guessed, so a check on the host fails closed.
 #pragma once
