@@ -133,7 +133,10 @@ public:
     void exit(int code) { backend_->exit(code); }
     int run() { return backend_->run(*this); }
 
-    /// Per-user folders derived from the identifier ($XDG_CONFIG_HOME/<id>, $XDG_DATA_HOME/<id>).
+    /// The platform's name, as the backend reports it.
+    std::string platform_name() const { return backend_->platform_name(); }
+    /// Per-user folders of the application: the platform's folders for settings and data,
+    /// each with a folder of the identifier below.
     std::optional<std::filesystem::path> config_dir() const;
     std::optional<std::filesystem::path> data_dir() const;
 

@@ -11,9 +11,6 @@ namespace shell {
 bool invoke_handler(framework::App& app, framework::InvokeRequest request,
                     framework::InvokeResolver resolver);
 
-/// The platform this build runs on, as "app_info" reports it.
-const char* platform_name();
-
 /// The limits of a notification's title and body, in code points.
 inline constexpr std::size_t notify_title_limit = 120;
 inline constexpr std::size_t notify_body_limit = 300;

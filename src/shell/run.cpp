@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "context/context.h"
-#include "framework/gtk/gtk_backend.h"
 #include "framework/stack_thread.h"
 #include "shell/commands.h"
 #include "shell/handlers.h"
@@ -65,7 +64,5 @@ int run_with(framework::BackendFactory backend, std::optional<std::vector<std::s
                              }));
     return app->run();
 }
-
-int run() { return run_with(framework::gtk::backend_factory()); }
 
 }  // namespace shell

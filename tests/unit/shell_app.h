@@ -28,16 +28,10 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "shell-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         home = pattern;
-        if (const char* old = getenv("XDG_CONFIG_HOME")) saved_config_home = old;
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     }
 
     void TearDown() override {
         app.reset();
-        if (saved_config_home)
-            setenv("XDG_CONFIG_HOME", saved_config_home->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
         std::error_code ignored;
         fs::remove_all(home, ignored);
     }
@@ -53,6 +47,7 @@ protected:
     void start(std::vector<std::string> args = {}) {
         app.reset();
         record = std::make_shared<TestingBackend::Record>();
+        record->config_home = home / "config";
         prepare(*record);
         const auto shortcut = shell::quick_note_shortcut();
         framework::Builder builder(framework::testing::backend_factory(record));
@@ -85,7 +80,6 @@ protected:
     }
 
     fs::path home;
-    std::optional<std::string> saved_config_home;
     std::shared_ptr<TestingBackend::Record> record;
     std::unique_ptr<framework::App> app;
 };

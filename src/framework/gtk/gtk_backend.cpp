@@ -7,6 +7,7 @@
 #include "framework/gtk/gtk_dialog.h"
 #include "framework/gtk/gtk_facilities.h"
 #include "framework/gtk/gtk_main_context.h"
+#include "framework/gtk/gtk_paths.h"
 #include "framework/gtk/gtk_window.h"
 
 namespace framework::gtk {
@@ -71,6 +72,12 @@ public:
     std::shared_ptr<Window> create_window(App& app, const WindowConfig& config) override {
         return std::make_shared<GtkWebWindow>(app, config);
     }
+
+    // This backend is built for Linux desktops only.
+    std::string platform_name() const override { return "linux"; }
+    std::optional<std::filesystem::path> user_config_dir() const override { return gtk::user_config_dir(); }
+    std::optional<std::filesystem::path> user_data_dir() const override { return gtk::user_data_dir(); }
+    std::vector<std::string> process_arguments() const override { return gtk::process_arguments(); }
 
     Tray& tray(App& app) override {
         return made(tray_, [&] { return make_tray(app, G_APPLICATION(application_)); });

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace framework {
+namespace framework::gtk {
 
 /// An Exec value for `argv` (program first). The program is always quoted and any other
 /// argument only when it holds a reserved character; inside quotes " ` $ \ get a backslash,
@@ -13,4 +13,4 @@ std::string desktop_exec_value(const std::vector<std::string>& argv);
 /// A whole [Desktop Entry] of type Application that starts `argv`.
 std::string application_entry(const std::string& name, const std::vector<std::string>& argv);
 
-}  // namespace framework
+}  // namespace framework::gtk

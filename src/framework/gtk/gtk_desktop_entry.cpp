@@ -1,8 +1,8 @@
-#include "framework/desktop_entry.h"
+#include "framework/gtk/gtk_desktop_entry.h"
 
 #include <string_view>
 
-namespace framework {
+namespace framework::gtk {
 namespace {
 
 constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
@@ -74,4 +74,4 @@ std::string application_entry(const std::string& name, const std::vector<std::st
            "Terminal=false\n";
 }
 
-}  // namespace framework
+}  // namespace framework::gtk

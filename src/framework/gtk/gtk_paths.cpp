@@ -1,10 +1,10 @@
-#include "framework/paths.h"
+#include "framework/gtk/gtk_paths.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
-namespace framework {
+namespace framework::gtk {
 namespace {
 
 std::optional<std::filesystem::path> xdg_dir(const char* variable, const char* fallback) {
@@ -42,4 +42,4 @@ std::optional<std::filesystem::path> executable_path() {
     return p;
 }
 
-}  // namespace framework
+}  // namespace framework::gtk

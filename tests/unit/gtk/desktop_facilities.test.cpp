@@ -1,18 +1,22 @@
 // The Linux sides of start at sign-in and the global shortcut that need no display: the
 // autostart entry's text and file, and shortcut values as accelerators.
-#include "framework/desktop_entry.h"
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "framework/gtk/gtk_accelerator.h"
+#include "framework/gtk/gtk_desktop_entry.h"
 #include "framework/gtk/gtk_facilities.h"
-#include "framework/paths.h"
-#include "shell_app.h"
+#include "framework/gtk/gtk_paths.h"
+#include "framework/testing/testing_backend.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Record = framework::testing::TestingBackend::Record;
-
 using framework::Modifier;
-using shell_test::ShellApp;
 
 TEST(DesktopEntry, ExecValueQuotesThePathAndEscapesByTheFormatsRules) {
     const struct {
@@ -31,11 +35,11 @@ TEST(DesktopEntry, ExecValueQuotesThePathAndEscapesByTheFormatsRules) {
         {{"/p", "tab\there"}, R"("/p" "tab\there")"},
         {{"/p", "line\nbreak"}, R"("/p" "line\nbreak")"},
     };
-    for (const auto& c : cases) EXPECT_EQ(framework::desktop_exec_value(c.argv), c.exec);
+    for (const auto& c : cases) EXPECT_EQ(framework::gtk::desktop_exec_value(c.argv), c.exec);
 }
 
 TEST(DesktopEntry, ApplicationEntryHasTheKeysAStartEntryNeeds) {
-    EXPECT_EQ(framework::application_entry("Marlix Notes", {"/usr/bin/marlix-notes", "--hidden"}),
+    EXPECT_EQ(framework::gtk::application_entry("Marlix Notes", {"/usr/bin/marlix-notes", "--hidden"}),
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Marlix Notes\n"
@@ -66,14 +70,46 @@ TEST(Accelerator, MapsShortcutValuesToKeybinderNames) {
         EXPECT_EQ(framework::gtk::accelerator_name(c.shortcut), c.name) << c.shortcut.code;
 }
 
-class XdgAutostart : public ShellApp {
+// The program's identity and autostart arguments on the testing backend, with a private
+// $XDG_CONFIG_HOME.
+class XdgAutostart : public ::testing::Test {
 protected:
     void SetUp() override {
-        ShellApp::SetUp();
-        start();
+        std::string pattern = (fs::temp_directory_path() / "autostart-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+        if (const char* old = getenv("XDG_CONFIG_HOME")) saved_config_home = old;
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+
+        framework::Context context;
+        context.identity = {"Marlix Notes", "marlix-notes", "1.0.0", "uk.marlix.notes"};
+        framework::Builder builder(framework::testing::backend_factory(
+            std::make_shared<framework::testing::TestingBackend::Record>()));
+        builder.plugin(framework::plugins::autostart({{"--hidden"}})).args({});
+        app = builder.build(std::move(context));
         autostart = framework::gtk::make_autostart(*app);
     }
+
+    void TearDown() override {
+        autostart.reset();
+        app.reset();
+        if (saved_config_home)
+            setenv("XDG_CONFIG_HOME", saved_config_home->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+
     fs::path entry() const { return home / "config" / "autostart" / "uk.marlix.notes.desktop"; }
+    static std::string contents(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path home;
+    std::optional<std::string> saved_config_home;
+    std::unique_ptr<framework::App> app;
     std::unique_ptr<framework::Autostart> autostart;
 };
 
@@ -81,8 +117,9 @@ TEST_F(XdgAutostart, EnableWritesTheEntryAndDisableRemovesIt) {
     EXPECT_FALSE(autostart->is_enabled().enabled);
     EXPECT_FALSE(autostart->is_enabled().error);
     ASSERT_EQ(autostart->enable(), std::nullopt);
-    EXPECT_EQ(contents(entry()), framework::application_entry(
-                                     "Marlix Notes", {framework::executable_path()->string(), "--hidden"}));
+    EXPECT_EQ(contents(entry()),
+              framework::gtk::application_entry("Marlix Notes",
+                                                {framework::gtk::executable_path()->string(), "--hidden"}));
     EXPECT_TRUE(autostart->is_enabled().enabled);
     ASSERT_EQ(autostart->disable(), std::nullopt);
     EXPECT_FALSE(fs::exists(entry()));
