@@ -6,6 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace framework {
@@ -22,9 +23,15 @@ struct InvokeRequest {
     std::vector<std::uint8_t> bytes;
 };
 
-/// Delivers the answer of one call: a JSON value, or an error text. Copies share one answer,
-/// so whichever copy answers first wins and the rest are ignored. Any thread may answer; the
-/// backend hands the answer to the main thread.
+/// The refusal of a call whose every resolver went without answering.
+inline constexpr std::string_view unanswered_call_error = "the command ended without an answer";
+
+/// Delivers the answer of one call: a JSON value, or an error text. Every call is answered,
+/// once: copies share one answer, so whichever copy answers first wins and the rest are
+/// ignored; and when the last copy goes without having answered (a handler that dropped the
+/// call, a task that ended early), the call is refused with `unanswered_call_error`, so no
+/// page promise waits forever. Any thread may answer, and the last copy may go on any thread;
+/// the backend hands the answer to the main thread.
 class InvokeResolver {
 public:
     using Reply = std::function<void(bool ok, nlohmann::json value)>;
@@ -36,6 +43,11 @@ public:
 private:
     struct Shared {
         explicit Shared(Reply r) : reply(std::move(r)) {}
+        ~Shared() {
+            if (!answered.exchange(true)) reply(false, std::string(unanswered_call_error));
+        }
+        Shared(const Shared&) = delete;
+        Shared& operator=(const Shared&) = delete;
         Reply reply;
         std::atomic<bool> answered{false};
     };
