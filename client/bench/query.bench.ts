@@ -2,7 +2,7 @@
 import { queryNotes, type ViewSpec } from '../src/model/query';
 import type { NoteRecord } from '../src/model/records';
 import { normalise } from '../src/model/search';
-import { seededRandom, type Random } from '../src/model/seededRandom';
+import { seededRandom, type Random } from '../src/testing/seededRandom.mjs';
 import { setCurrentUser } from '../src/model/user';
 import { noteMap } from '../src/store/workingSet';
 import { median, ms, printFigures, record, time } from './measure';

@@ -10,7 +10,7 @@ import { changeNote, openNoteDoc, releaseNoteDoc } from '../src/docs/noteDocs';
 import { REMOTE_ORIGIN } from '../src/docs/origin';
 import { createNote, createNotebook } from '../src/model/create';
 import type { FieldRegister, NoteRecord } from '../src/model/records';
-import { seededRandom, type Random } from '../src/model/seededRandom';
+import { seededRandom, type Random } from '../src/testing/seededRandom.mjs';
 import { flushSaves, scheduledSaves } from '../src/model/saving';
 import { setNoteField, setNotebookField, setUserField } from '../src/model/setters';
 import { setCurrentUser } from '../src/model/user';
@@ -18,11 +18,11 @@ import { loadAll, openStore } from '../src/store/notesStore';
 import { noteMap, notebookMap } from '../src/store/workingSet';
 import { liveState } from '../src/sync/liveChannel';
 import { applyRemoteAwareness, relayPresence } from '../src/sync/presence';
-import { isSyncRunning, runSync } from '../src/sync/runner';
+import { isSyncRunning, runSync } from '../src/sync/engine/run';
 import { needsPush, push } from '../src/sync/push';
-import { onSyncStatus, syncStatus, type SyncState } from '../src/sync/status';
-import { setSyncHandlers } from '../src/sync/handlers';
-import { startSync, stopSync } from '../src/sync/start';
+import { onSyncStatus, syncStatus, type SyncState } from '../src/sync/engine/status';
+import { setSyncHandlers } from '../src/sync/engine/handlers';
+import { startSync, stopSync } from '../src/sync/engine/start';
 import { toBase64 } from '../src/sync/base64';
 
 export type LogEntry =

@@ -1,26 +1,4 @@
-/**
- * The seeded generator of the runs, the same mulberry32 as the client's property tests, and the
- * choice of the next operation for a device.
- */
-
-export function seededRandom(seed) {
-  let a = seed >>> 0;
-  const next = () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-  const int = (n) => Math.floor(next() * n);
-  return {
-    next,
-    int,
-    pick: (items) => items[int(items.length)],
-    chance: (p) => next() < p,
-    seed: () => 1 + int(2 ** 31 - 2),
-  };
-}
+/** The choice of the next operation for a device, from the run's seeded generator. */
 
 const COLOURS = ['default', 'red', 'blue', 'yellow', 'green'];
 const TAGS = ['home', 'work', 'trip'];

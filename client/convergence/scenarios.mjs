@@ -7,7 +7,8 @@
  */
 import { Device, NotesService, removeDir, tempDir } from './harness.mjs';
 import { compare, expectedFromLogs, serviceView } from './compare.mjs';
-import { nextOp, seededRandom } from './ops.mjs';
+import { seededRandom } from '../src/testing/seededRandom.mjs';
+import { nextOp } from './ops.mjs';
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 

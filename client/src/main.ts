@@ -5,7 +5,7 @@
  */
 import './styles/app.css';
 import { notesOrigin } from './buildSettings';
-import { installParts, registerServiceWorker, startClient } from './shell';
+import { installParts, registerServiceWorker, startClient } from './frame';
 import { liveChannel, syncEngine } from './sync';
 
 // Marks that the entry module ran (the start-up checks of the desktop program wait for it).

@@ -104,10 +104,6 @@ class TrayTest(unittest.TestCase):
                          [["quick-note", None], ["quick-list", None]])
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class TrayFallbackTest(unittest.TestCase):
     """Without a StatusNotifierItem host the icon docks in an XEmbed system tray instead."""
 
@@ -134,3 +130,7 @@ class TrayFallbackTest(unittest.TestCase):
                     system_tray.stop()
                     if watcher:
                         watcher.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -5,7 +5,7 @@ import { createNote } from '../model/create';
 import { onLocalChange } from '../model/localChange';
 import type { NoteRecord } from '../model/records';
 import { flushSaves } from '../model/saving';
-import { withSeed } from '../model/seededRandom';
+import { withSeed } from '../testing/seededRandom.mjs';
 import { deleteStore, loadAll, openStore } from '../store/notesStore';
 import { noteMap } from '../store/workingSet';
 import { outstandingUpdates } from './localState';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
-import { withSeed } from '../model/seededRandom';
+import { withSeed } from '../testing/seededRandom.mjs';
 import {
   emptyState,
   emptyStateVector,

@@ -3,7 +3,7 @@ import { noteMap, notebookMap } from '../store/workingSet';
 import { allTags, listNotebooks, queryNotes, type ViewSpec } from './query';
 import type { NoteRecord, NotebookRecord, RegisterMap } from './records';
 import { normalise } from './search';
-import { withSeed } from './seededRandom';
+import { withSeed } from '../testing/seededRandom.mjs';
 import { setCurrentUser } from './user';
 
 interface Fixture {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RegisterMap } from './records';
 import { fieldValue, jsonText, mergeRegisters, nextStamp } from './registers';
-import { withSeed } from './seededRandom';
+import { withSeed } from '../testing/seededRandom.mjs';
 
 describe('fieldValue', () => {
   const map: RegisterMap = { colour: { v: 'red', t: 1 }, reminder: { v: null, t: 2 } };

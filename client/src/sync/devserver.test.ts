@@ -18,8 +18,8 @@ import { setNoteField } from '../model/setters';
 import { getFile, loadAll, putFile } from '../store/notesStore';
 import { noteMap } from '../store/workingSet';
 import { fromBase64, toBase64 } from './base64';
-import { runSync } from './runner';
-import { syncStatus } from './status';
+import { runSync } from './engine/run';
+import { syncStatus } from './engine/status';
 import { closeClient, docOf, freshClient, titleOf } from './testing/fixture';
 import type { NoteEntry, PullPage, PushReply } from './wire';
 

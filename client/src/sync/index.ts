@@ -1,11 +1,11 @@
-export { startSync, stopSync, LOCAL_CHANGE_DELAY_MS, PERIODIC_MS } from './start';
-export { runSync, scheduleSync, RETRY_MS } from './runner';
-export { onSyncStatus, setSyncStatus, SIGNED_OUT } from './status';
-export type { SyncState, SyncStatusListener } from './status';
-export { setSyncHandlers } from './handlers';
-export type { SyncHandlers } from './handlers';
+export { startSync, stopSync, LOCAL_CHANGE_DELAY_MS, PERIODIC_MS } from './engine/start';
+export { runSync, scheduleSync, RETRY_MS } from './engine/run';
+export { onSyncStatus, setSyncStatus, SIGNED_OUT } from './engine/status';
+export type { SyncState, SyncStatusListener } from './engine/status';
+export { setSyncHandlers } from './engine/handlers';
+export type { SyncHandlers } from './engine/handlers';
 export { connectLive, openLiveNote, closeLiveNote, sendAwareness } from './liveChannel';
 export { relayPresence, applyRemoteAwareness } from './presence';
 export { toBase64, fromBase64 } from './base64';
-export { syncEngine, liveChannel } from './engines';
+export { syncEngine, liveChannel } from './frameParts';
 export type * from './wire';

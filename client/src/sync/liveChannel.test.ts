@@ -3,7 +3,7 @@ import { Awareness, applyAwarenessUpdate, encodeAwarenessUpdate } from 'y-protoc
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installShell, resetPlatform } from '../bridge/testing/platformFakes';
 import { fromBase64, toBase64 } from './base64';
-import { setSyncHandlers } from './handlers';
+import { setSyncHandlers } from './engine/handlers';
 import { closeLiveNote, connectLive, liveState, openLiveNote, sendAwareness } from './liveChannel';
 import { applyRemoteAwareness, relayPresence } from './presence';
 import { closeClient, freshClient, settle } from './testing/fixture';

@@ -6,8 +6,8 @@ import { liveUrl } from '../account/serverBase';
 import { getToken } from '../account/token';
 import { isApp } from '../bridge/platform';
 import { browserOnline } from './browser';
-import { syncHandlers } from './handlers';
-import { scheduleSync } from './runner';
+import { syncHandlers } from './engine/handlers';
+import { scheduleSync } from './engine/run';
 
 export const FIRST_BACKOFF_MS = 1_000;
 export const MAX_BACKOFF_MS = 60_000;

@@ -7,7 +7,7 @@ import { putNotes, removeNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { currentCursor, storeCursor } from './cursor';
 import { applyNoteEntry, applyNotebookEntry, fetchNoteWhole } from './entries';
-import { syncHandlers } from './handlers';
+import { syncHandlers } from './engine/handlers';
 import type { PullPage } from './wire';
 
 /** Pages read by one run at most; the next run goes on from the stored cursor. */

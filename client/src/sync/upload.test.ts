@@ -4,8 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createNote } from '../model/create';
 import type { FileRecord } from '../store/fileRecord';
 import { allFiles, getFile, putFile } from '../store/notesStore';
-import { RETRY_MS, runSync } from './runner';
-import { syncStatus } from './status';
+import { RETRY_MS, runSync } from './engine/run';
+import { syncStatus } from './engine/status';
 import { closeClient, freshClient, settle, syncedNote } from './testing/fixture';
 import { fakeService, json } from './testing/fakeService';
 

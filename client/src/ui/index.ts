@@ -5,6 +5,6 @@ export { toast, type ToastAction } from './toast';
 export { dialog, type DialogSpec, type DialogHandle } from './dialog';
 export { confirmBox, promptBox } from './boxes';
 export { menu, closeMenu, type MenuEntry, type MenuContent } from './menu';
-export { when } from './when';
+export { when } from './formatDate';
 export { initials } from './initials';
 export { uiKit } from './kit';

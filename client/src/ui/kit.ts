@@ -6,7 +6,7 @@ import { icon } from './icons';
 import { initials } from './initials';
 import { closeMenu, menu } from './menu';
 import { toast } from './toast';
-import { when } from './when';
+import { when } from './formatDate';
 
 /** The twelve operations every view and on-demand dialog builds with, as one object. */
 export const uiKit = {

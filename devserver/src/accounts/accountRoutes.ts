@@ -2,7 +2,7 @@ import { generateKeyPairSync } from 'node:crypto';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { getMeta, setMeta, type Db } from '../db.ts';
-import { storageUsed } from '../files/routes.ts';
+import { storageUsed } from '../files/store.ts';
 import { readJson } from '../http/body.ts';
 import { badRequest, notFound } from '../http/errors.ts';
 import type { Router } from '../http/router.ts';

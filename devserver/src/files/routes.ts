@@ -1,10 +1,8 @@
 import { createReadStream, createWriteStream, mkdirSync, renameSync, rmSync } from 'node:fs';
 import { once } from 'node:events';
 import { join } from 'node:path';
-import { createHash } from 'node:crypto';
 import type { IncomingMessage } from 'node:http';
 import { requireAuth } from '../accounts/authenticate.ts';
-import type { Db } from '../db.ts';
 import { HttpError, badRequest, forbidden, notFound } from '../http/errors.ts';
 import type { Router } from '../http/router.ts';
 import { sendNoContent } from '../http/respond.ts';
@@ -14,35 +12,7 @@ import type { Services } from '../services.ts';
 import { noteRole } from '../sync/access.ts';
 import { bumpNote } from '../sync/feed.ts';
 import { getNote } from '../sync/store.ts';
-
-interface FileRow {
-  id: string;
-  note_id: string;
-  uploader: string;
-  name: string;
-  mime: string;
-  size: number;
-}
-
-function filesDir(dataDir: string): string {
-  return join(dataDir, 'files');
-}
-
-/** Bytes live under a digest of the id, so no id can name a path of its own. */
-function filePath(dataDir: string, id: string): string {
-  return join(filesDir(dataDir), createHash('sha256').update(id).digest('hex'));
-}
-
-export function removeFileData(dataDir: string, id: string): void {
-  rmSync(filePath(dataDir, id), { force: true });
-}
-
-export function storageUsed(db: Db, sub: string): number {
-  const row = db
-    .prepare('SELECT COALESCE(SUM(size), 0) AS n FROM files WHERE uploader = ?')
-    .get(sub) as { n: number };
-  return row.n;
-}
+import { filePath, filesDir, getFile, saveFile, storageUsed } from './store.ts';
 
 export function sizeLabel(bytes: number): string {
   return bytes % 1048576 === 0 ? `${bytes / 1048576} MB` : `${bytes} bytes`;
@@ -94,8 +64,7 @@ export function addFileRoutes(router: Router, s: Services): void {
     const role = note && noteRole(s.db, note, auth.user.sub);
     if (!note || !role) throw notFound("This note isn't here.");
     if (role === 'viewer') throw forbidden('You can only view this note.');
-    const existing = s.db.prepare('SELECT * FROM files WHERE id = ?').get(fileId) as
-      FileRow | undefined;
+    const existing = getFile(s.db, fileId);
     if (existing && existing.note_id !== noteId) {
       throw new HttpError(409, 'A file with this id belongs to another note.');
     }
@@ -116,21 +85,14 @@ export function addFileRoutes(router: Router, s: Services): void {
     const name = (url.searchParams.get('name') ?? '').replace(/[\x00-\x1f\x7f]/g, '').trim();
     renameSync(temp, filePath(s.dataDir, fileId));
     const told = s.db.transaction(() => {
-      s.db
-        .prepare(
-          `INSERT INTO files (id, note_id, uploader, name, mime, size, created) VALUES (?, ?, ?, ?, ?, ?, ?)
-           ON CONFLICT(id) DO UPDATE SET uploader = excluded.uploader, name = excluded.name,
-             mime = excluded.mime, size = excluded.size`,
-        )
-        .run(
-          fileId,
-          noteId,
-          auth.user.sub,
-          name.slice(0, 255) || 'file',
-          mimeOf(req),
-          size,
-          Date.now(),
-        );
+      saveFile(s.db, {
+        id: fileId,
+        note_id: noteId,
+        uploader: auth.user.sub,
+        name: name.slice(0, 255) || 'file',
+        mime: mimeOf(req),
+        size,
+      });
       // The note's size ("bytes") changed.
       return bumpNote(s.db, noteId);
     })();
@@ -140,8 +102,7 @@ export function addFileRoutes(router: Router, s: Services): void {
 
   router.add('GET', '/api/files/:fileId', ({ req, res, params }) => {
     const auth = requireAuth(s.db, req);
-    const file = s.db.prepare('SELECT * FROM files WHERE id = ?').get(params['fileId']!) as
-      FileRow | undefined;
+    const file = getFile(s.db, params['fileId']!);
     const note = file && getNote(s.db, file.note_id);
     const allowed =
       file && (file.uploader === auth.user.sub || (note && noteRole(s.db, note, auth.user.sub)));

@@ -1,19 +1,27 @@
 import { requireAuth, type Auth } from '../accounts/authenticate.ts';
-import { getUser } from '../accounts/users.ts';
+import { getUser, userByEmail } from '../accounts/users.ts';
 import type { Db } from '../db.ts';
 import { readJson } from '../http/body.ts';
 import { HttpError, badRequest, forbidden, notFound } from '../http/errors.ts';
 import type { Router } from '../http/router.ts';
 import { sendJson, sendNoContent } from '../http/respond.ts';
 import { expectObject, expectRole, expectString, normaliseEmail } from '../http/validate.ts';
-import { newId } from '../secrets.ts';
 import type { Services } from '../services.ts';
 import { noteRole, notebookRole, peopleOf } from '../sync/access.ts';
 import { noteTitle } from '../sync/docs.ts';
 import { bumpInvites, bumpNote, bumpNotebook } from '../sync/feed.ts';
-import { getNote, getNotebook, members, type MemberRole, type Role } from '../sync/store.ts';
-
-export type SharedKind = 'note' | 'notebook';
+import { getNote, getNotebook, members, type Role } from '../sync/store.ts';
+import {
+  deleteInvite,
+  getInvite,
+  invitesFor,
+  invitesTo,
+  removeMember,
+  saveInvite,
+  setMember,
+  type InviteRow,
+  type SharedKind,
+} from './store.ts';
 
 interface Shared {
   kind: SharedKind;
@@ -21,12 +29,6 @@ interface Shared {
   owner: string;
   /** The asking person's role on it. */
   role: Role;
-}
-
-function memberTable(kind: SharedKind): { table: string; column: string } {
-  return kind === 'note'
-    ? { table: 'note_members', column: 'note_id' }
-    : { table: 'notebook_members', column: 'notebook_id' };
 }
 
 /** The note or notebook as the asking person may see it; unknown and unseen are alike. */
@@ -43,27 +45,6 @@ function sharedThing(db: Db, kind: SharedKind, id: string, sub: string): Shared 
 
 function bumpShared(db: Db, kind: SharedKind, id: string): string[] {
   return kind === 'note' ? bumpNote(db, id) : bumpNotebook(db, id);
-}
-
-export function setMember(
-  db: Db,
-  kind: SharedKind,
-  id: string,
-  sub: string,
-  role: MemberRole,
-): void {
-  const { table, column } = memberTable(kind);
-  db.prepare(
-    `INSERT INTO ${table} (${column}, sub, role) VALUES (?, ?, ?)
-     ON CONFLICT(${column}, sub) DO UPDATE SET role = excluded.role`,
-  ).run(id, sub, role);
-}
-
-function removeMember(db: Db, kind: SharedKind, id: string, sub: string): boolean {
-  const { table, column } = memberTable(kind);
-  return (
-    db.prepare(`DELETE FROM ${table} WHERE ${column} = ? AND sub = ?`).run(id, sub).changes > 0
-  );
 }
 
 function requireOwner(thing: Shared): void {
@@ -85,11 +66,7 @@ export function addShareRoutes(router: Router, s: Services): void {
         new Map<string, Role>([[thing.owner, 'owner'], ...members(s.db, kind, thing.id)]),
         auth.user.sub,
       ).filter((p) => p.role !== 'owner');
-      const invites = s.db
-        .prepare(
-          'SELECT id, email, role FROM invites WHERE kind = ? AND object_id = ? ORDER BY created',
-        )
-        .all(kind, thing.id);
+      const invites = invitesFor(s.db, kind, thing.id);
       sendJson(res, 200, { canShare: thing.role === 'owner', people, invites });
     });
 
@@ -104,18 +81,12 @@ export function addShareRoutes(router: Router, s: Services): void {
       const owner = getUser(s.db, thing.owner);
       if (owner && owner.email.toLowerCase() === email)
         throw badRequest("That's your own address.");
-      const invitee = s.db.prepare('SELECT sub FROM users WHERE email = ?').get(email) as
-        { sub: string } | undefined;
+      const invitee = userByEmail(s.db, email);
       if (invitee && members(s.db, kind, thing.id).has(invitee.sub)) {
         throw new HttpError(409, `${email} already has this ${kind}.`);
       }
       const told = s.db.transaction(() => {
-        s.db
-          .prepare(
-            `INSERT INTO invites (id, kind, object_id, email, role, from_sub, created) VALUES (?, ?, ?, ?, ?, ?, ?)
-             ON CONFLICT(kind, object_id, email) DO UPDATE SET role = excluded.role`,
-          )
-          .run(newId(), kind, thing.id, email, role, auth.user.sub, Date.now());
+        saveInvite(s.db, kind, thing.id, email, role, auth.user.sub);
         return bumpInvites(s.db, email);
       })();
       changedFor(told, auth);
@@ -165,15 +136,6 @@ export function addShareRoutes(router: Router, s: Services): void {
   addInviteRoutes(router, s);
 }
 
-interface InviteRow {
-  id: string;
-  kind: SharedKind;
-  object_id: string;
-  email: string;
-  role: MemberRole;
-  from_sub: string;
-}
-
 function inviteTitle(db: Db, invite: InviteRow): string | undefined {
   if (invite.kind === 'notebook') {
     const nb = getNotebook(db, invite.object_id);
@@ -186,25 +148,21 @@ function inviteTitle(db: Db, invite: InviteRow): string | undefined {
 }
 
 function addInviteRoutes(router: Router, s: Services): void {
-  const getInvite = (id: string) =>
-    s.db.prepare('SELECT * FROM invites WHERE id = ?').get(id) as InviteRow | undefined;
   const mine = (auth: Auth, id: string): InviteRow => {
-    const invite = getInvite(id);
+    const invite = getInvite(s.db, id);
     if (!invite || invite.email.toLowerCase() !== auth.user.email.toLowerCase()) {
       throw notFound("That invitation isn't here.");
     }
     return invite;
   };
   const drop = (invite: InviteRow) => {
-    s.db.prepare('DELETE FROM invites WHERE id = ?').run(invite.id);
+    deleteInvite(s.db, invite.id);
     return bumpInvites(s.db, invite.email);
   };
 
   router.add('GET', '/api/invites', ({ req, res }) => {
     const auth = requireAuth(s.db, req);
-    const rows = s.db
-      .prepare('SELECT * FROM invites WHERE email = ? ORDER BY created')
-      .all(auth.user.email) as InviteRow[];
+    const rows = invitesTo(s.db, auth.user.email);
     const list = [];
     for (const invite of rows) {
       const title = inviteTitle(s.db, invite);
@@ -251,7 +209,7 @@ function addInviteRoutes(router: Router, s: Services): void {
 
   router.add('DELETE', '/api/invites/:id', ({ req, res, params }) => {
     const auth = requireAuth(s.db, req);
-    const invite = getInvite(params['id']!);
+    const invite = getInvite(s.db, params['id']!);
     if (!invite) throw notFound("That invitation isn't here.");
     const thing =
       invite.kind === 'note'

@@ -3,7 +3,7 @@ import { readJson } from '../http/body.ts';
 import { forbidden, notFound } from '../http/errors.ts';
 import type { Router } from '../http/router.ts';
 import { sendJson, sendNoContent } from '../http/respond.ts';
-import { removeFileData } from '../files/routes.ts';
+import { removeFileData } from '../files/store.ts';
 import type { Services } from '../services.ts';
 import { noteRole } from './access.ts';
 import { deleteNote, noteEntry } from './notes.ts';

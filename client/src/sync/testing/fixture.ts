@@ -9,9 +9,9 @@ import { setCurrentUser } from '../../model/user';
 import { openStore } from '../../store/notesStore';
 import { noteMap, notebookMap } from '../../store/workingSet';
 import { loadCursor } from '../cursor';
-import { setSyncHandlers } from '../handlers';
-import { isSyncRunning } from '../runner';
-import { stopSync } from '../start';
+import { setSyncHandlers } from '../engine/handlers';
+import { isSyncRunning } from '../engine/run';
+import { stopSync } from '../engine/start';
 
 let accounts = 0;
 

@@ -1,0 +1,72 @@
+import { apiRequest } from '../../account';
+import { invokeShell, isDesktop, listenShell } from '../../bridge';
+import { flushSaves } from '../../model';
+import { setCurrentUser } from '../../model/user';
+import { loadAll, openStore } from '../../store/notesStore';
+import { readCachedAccount, writeCachedAccount, type AccountInfo } from './accountInfo';
+import { startShell } from '../views/frame';
+import { chooseStart, type AccountOutcome } from './bootChoice';
+import { newNote } from '../actions/newNote';
+import { parts } from '../parts/installed';
+import { showErrorScreen, showOfflineScreen, showSignInScreen } from '../views/screens';
+import { showSignedOutBanner } from '../views/signedOutBanner';
+import { signOut } from '../actions/signOut';
+
+async function askWhoIsSignedIn(): Promise<AccountOutcome> {
+  try {
+    const account = await apiRequest<AccountInfo>('GET', '/api/me');
+    writeCachedAccount(account);
+    return { account };
+  } catch (failure) {
+    return { failure };
+  }
+}
+
+async function boot(): Promise<void> {
+  const start = chooseStart(await askWhoIsSignedIn(), readCachedAccount());
+  if (start.kind === 'signin') return showSignInScreen();
+  if (start.kind === 'offline') return showOfflineScreen();
+  const { account } = start;
+  setCurrentUser({
+    sub: account.sub,
+    name: account.name,
+    email: account.email,
+    email_verified: account.email_verified,
+  });
+  await openStore(account.sub);
+  await loadAll();
+  // Saves wait 250 ms after the last change; a page that is closed or reloaded meanwhile
+  // writes them now rather than losing them.
+  addEventListener('pagehide', () => void flushSaves().catch(() => undefined));
+
+  parts.sync.setSyncHandlers({
+    invites: () => void parts.library.loadInvites().catch(() => undefined),
+    awareness: (noteId, update) => parts.live.applyRemoteAwareness(noteId, update),
+    reminder: (message) => parts.reminders.fromServer(message),
+  });
+  startShell(signOut, () => {
+    location.hash = '#/settings';
+  });
+  parts.reminders.startReminders();
+  // The interface is usable from here on; the first sync and the invitations come when they come.
+  parts.sync.startSync().catch(() => undefined);
+  parts.library.loadInvites().catch(() => undefined);
+  await listenShell('quick-note', () => newNote('note'));
+  await listenShell('quick-list', () => newNote('list'));
+  document.addEventListener('signed-out', showSignedOutBanner, { once: true });
+  // The shell waits for this from the client itself, so only its public interface carries it.
+  if (isDesktop()) invokeShell('app_ready').catch(() => undefined);
+}
+
+/**
+ * Turns the boot splash into the running client, or into the sign-in, offline or error
+ * screen. It does not wait for the first sync: once the notes are in memory the library is
+ * usable, online or not.
+ */
+export async function startClient(): Promise<void> {
+  try {
+    await boot();
+  } catch (failure) {
+    showErrorScreen(failure);
+  }
+}

@@ -1,0 +1,100 @@
+/**
+ * Stand-ins for the parts that are installed later: enough for the frame to route, draw and
+ * sign out, and nothing that pretends to be the real view.
+ */
+import { displayTitle } from '../../model/display';
+import { queryNotes } from '../../model/query';
+import { clear, el } from '../../ui/el';
+import { dialog } from '../../ui/dialog';
+import { leave } from '../routing/leave';
+import type {
+  EditorPart,
+  LibraryPart,
+  LivePart,
+  RemindersPart,
+  SettingsModule,
+  SyncPart,
+} from './parts';
+import { routeOf } from '../routing/addresses';
+import { currentView, searchText, shellElements } from '../state/frameState';
+import { titleOf } from '../views/viewTitle';
+
+const SIDE_VIEWS = ['notes', 'reminders', 'shared', 'archive', 'bin'] as const;
+
+export const placeholderLibrary: LibraryPart = {
+  drawSidebar() {
+    const elements = shellElements();
+    if (!elements) return;
+    const viewed = currentView().kind;
+    clear(
+      elements.sidebar,
+      SIDE_VIEWS.map((kind) =>
+        el(
+          'a',
+          {
+            class: kind === viewed ? 'side-link on' : 'side-link',
+            href: routeOf({ kind }),
+            'aria-current': kind === viewed ? 'page' : null,
+          },
+          el('span', { class: 'side-label' }, titleOf({ kind })),
+        ),
+      ),
+    );
+  },
+  drawList() {
+    const elements = shellElements();
+    if (!elements) return;
+    const view = currentView();
+    elements.title.textContent = titleOf(view);
+    const notes = queryNotes(view, searchText());
+    clear(
+      elements.main,
+      el('div', { class: 'main-head' }, elements.title),
+      el(
+        'ul',
+        { class: 'cards rows' },
+        notes.map((note) => el('li', { class: 'card', 'data-id': note.id }, displayTitle(note))),
+      ),
+    );
+  },
+  async loadInvites() {},
+};
+
+export const placeholderEditor: EditorPart = {
+  // Nothing to edit in yet: the panel "closes" at once, which returns to the list's address.
+  openEditor(_id, options) {
+    setTimeout(() => options.onClosed?.(), 0);
+  },
+  openEditorId: () => undefined,
+};
+
+export const placeholderLive: LivePart = {
+  applyRemoteAwareness() {},
+};
+
+export async function placeholderSettings(): Promise<SettingsModule> {
+  return {
+    openSettings() {
+      dialog({
+        title: 'Settings',
+        body: el('p', { class: 'muted' }, 'Settings are not in this build yet.'),
+        onClose: () => leave('#/settings'),
+      });
+    },
+  };
+}
+
+export const placeholderSync: SyncPart = {
+  async startSync() {},
+  async runSync() {},
+  onSyncStatus(listener) {
+    listener('synced', '');
+    return () => undefined;
+  },
+  setSyncHandlers() {},
+};
+
+export const placeholderReminders: RemindersPart = {
+  startReminders() {},
+  fromServer() {},
+};
