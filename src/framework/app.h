@@ -10,18 +10,18 @@
 #include <typeindex>
 #include <vector>
 
-#include "framework/autostart.h"
 #include "framework/backend.h"
+#include "framework/bridge/invoke.h"
 #include "framework/context.h"
-#include "framework/dialog.h"
-#include "framework/global_shortcut.h"
-#include "framework/invoke.h"
-#include "framework/notifications.h"
-#include "framework/opener.h"
+#include "framework/desktop/autostart.h"
+#include "framework/desktop/dialog.h"
+#include "framework/desktop/global_shortcut.h"
+#include "framework/desktop/notifications.h"
+#include "framework/desktop/opener.h"
+#include "framework/desktop/tray.h"
+#include "framework/desktop/window.h"
 #include "framework/plugins.h"
-#include "framework/task_runtime.h"
-#include "framework/tray.h"
-#include "framework/window.h"
+#include "framework/tasks/task_runtime.h"
 
 namespace framework {
 

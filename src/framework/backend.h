@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/window.h"
+#include "framework/desktop/window.h"
 
 namespace framework {
 

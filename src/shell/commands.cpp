@@ -1,7 +1,7 @@
 #include "shell/commands.h"
 
 #include "framework/app.h"
-#include "framework/command_args.h"
+#include "framework/bridge/command_args.h"
 #include "shell/external_links.h"
 #include "shell/save_file.h"
 #include "shell/sign_in.h"

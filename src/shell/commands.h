@@ -2,7 +2,7 @@
 // The command dispatcher and the commands that answer at once.
 #include <nlohmann/json.hpp>
 
-#include "framework/invoke.h"
+#include "framework/bridge/invoke.h"
 
 namespace shell {
 

@@ -1,6 +1,6 @@
 #include "shell/external_links.h"
 
-#include "framework/url.h"
+#include "framework/url/url.h"
 
 namespace shell {
 

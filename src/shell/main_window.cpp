@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/app_protocol.h"
-#include "framework/url.h"
+#include "framework/protocol/app_protocol.h"
+#include "framework/url/url.h"
 #include "shell/external_links.h"
 #include "shell/settings.h"
 #include "shell/state.h"

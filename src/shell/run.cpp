@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "context/context.h"
-#include "framework/stack_thread.h"
+#include "framework/tasks/stack_thread.h"
 #include "shell/commands.h"
 #include "shell/handlers.h"
 #include "shell/setup.h"

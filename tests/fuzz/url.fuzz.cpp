@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/url.h"
+#include "framework/url/url.h"
 
 namespace {
 

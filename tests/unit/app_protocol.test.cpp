@@ -4,8 +4,8 @@
 #include <regex>
 
 #include "context/context.h"
-#include "framework/app_protocol.h"
-#include "framework/brotli.h"
+#include "framework/protocol/app_protocol.h"
+#include "framework/protocol/brotli.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "command_app.h"
-#include "framework/command_args.h"
-#include "framework/core_permissions.h"
+#include "framework/bridge/command_args.h"
+#include "framework/bridge/core_permissions.h"
 #include "shell/text.h"
 
 namespace {

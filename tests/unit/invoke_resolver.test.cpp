@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/bridge/page_bridge.h"
 #include "framework/builder.h"
-#include "framework/page_bridge.h"
 #include "framework/testing/testing_backend.h"
 
 namespace {

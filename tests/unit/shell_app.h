@@ -16,6 +16,7 @@
 #include "shell/run.h"
 #include "shell/setup.h"
 #include "shell/state.h"
+#include "temp_folder.h"
 
 namespace shell_test {
 
@@ -24,17 +25,8 @@ using framework::testing::TestingBackend;
 
 class ShellApp : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "shell-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-    }
-
-    void TearDown() override {
-        app.reset();
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
-    }
+    // The application goes before its folders do.
+    void TearDown() override { app.reset(); }
 
     static framework::Context context() {
         framework::Context c;
@@ -74,12 +66,10 @@ protected:
     framework::testing::TestTrayIcon& tray_icon() const { return *record->tray.icon("main"); }
     fs::path settings_file() const { return home / "config" / "uk.marlix.notes" / "settings.json"; }
 
-    static std::string contents(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string contents(const fs::path& path) { return test_files::contents(path); }
 
-    fs::path home;
+    test_files::TempFolder folder{"shell-test"};
+    const fs::path home = folder.path();
     std::shared_ptr<TestingBackend::Record> record;
     std::unique_ptr<framework::App> app;
 };

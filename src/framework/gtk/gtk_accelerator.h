@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/shortcut.h"
+#include "framework/desktop/shortcut.h"
 
 namespace framework::gtk {
 /// Nothing for a shortcut without modifiers or a key other than a letter, digit or F1-F24.

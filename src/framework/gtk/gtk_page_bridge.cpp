@@ -5,9 +5,9 @@
 #include <map>
 #include <utility>
 
+#include "framework/bridge/page_bridge.h"
 #include "framework/gtk/g_object_ptr.h"
 #include "framework/gtk/gtk_main_context.h"
-#include "framework/page_bridge.h"
 
 namespace framework::gtk {
 namespace {

@@ -1,9 +1,9 @@
 #include "framework/gtk/gtk_window.h"
 
+#include "framework/bridge/page_bridge.h"
 #include "framework/gtk/g_object_ptr.h"
 #include "framework/gtk/gtk_page_bridge.h"
 #include "framework/gtk/gtk_web_context.h"
-#include "framework/page_bridge.h"
 
 namespace framework::gtk {
 

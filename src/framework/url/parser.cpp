@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <utility>
 
-#include "framework/url.h"
 #include "framework/url/ascii.h"
 #include "framework/url/failures.h"
 #include "framework/url/host.h"
 #include "framework/url/percent_encoding.h"
 #include "framework/url/special_schemes.h"
+#include "framework/url/url.h"
 #include "framework/url/utf8.h"
 
 namespace framework::url {

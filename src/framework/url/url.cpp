@@ -1,5 +1,5 @@
 // The parts of a parsed address, serialised as Node's `URL` getters answer them.
-#include "framework/url.h"
+#include "framework/url/url.h"
 
 #include "framework/url/special_schemes.h"
 

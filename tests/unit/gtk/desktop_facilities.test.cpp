@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
+#include "../temp_folder.h"
 #include "framework/gtk/gtk_accelerator.h"
 #include "framework/gtk/gtk_desktop_entry.h"
 #include "framework/gtk/gtk_facilities.h"
@@ -75,9 +75,6 @@ TEST(Accelerator, MapsShortcutValuesToKeybinderNames) {
 class XdgAutostart : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "autostart-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
         if (const char* old = getenv("XDG_CONFIG_HOME")) saved_config_home = old;
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
 
@@ -97,17 +94,13 @@ protected:
             setenv("XDG_CONFIG_HOME", saved_config_home->c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
     }
 
     fs::path entry() const { return home / "config" / "autostart" / "uk.marlix.notes.desktop"; }
-    static std::string contents(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string contents(const fs::path& path) { return test_files::contents(path); }
 
-    fs::path home;
+    test_files::TempFolder folder{"autostart-test"};
+    const fs::path home = folder.path();
     std::optional<std::string> saved_config_home;
     std::unique_ptr<framework::App> app;
     std::unique_ptr<framework::Autostart> autostart;

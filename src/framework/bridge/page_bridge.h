@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "framework/bridge/invoke.h"
+#include "framework/bridge/permissions.h"
 #include "framework/context.h"
-#include "framework/invoke.h"
-#include "framework/permissions.h"
-#include "framework/window.h"
+#include "framework/desktop/window.h"
 
 namespace framework {
 

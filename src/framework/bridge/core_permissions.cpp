@@ -1,4 +1,4 @@
-#include "framework/core_permissions.h"
+#include "framework/bridge/core_permissions.h"
 
 namespace framework {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/content_policy.h"
-#include "framework/embedded_assets.h"
+#include "framework/protocol/content_policy.h"
+#include "framework/protocol/embedded_assets.h"
 
 namespace framework {
 

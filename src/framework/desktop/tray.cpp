@@ -1,4 +1,4 @@
-#include "framework/tray.h"
+#include "framework/desktop/tray.h"
 
 #include <set>
 

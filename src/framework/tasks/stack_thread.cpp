@@ -1,4 +1,4 @@
-#include "framework/stack_thread.h"
+#include "framework/tasks/stack_thread.h"
 
 #include <pthread.h>
 

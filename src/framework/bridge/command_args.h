@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/invoke.h"
+#include "framework/bridge/invoke.h"
 
 namespace framework {
 

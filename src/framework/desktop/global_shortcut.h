@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/shortcut.h"
+#include "framework/desktop/shortcut.h"
 
 namespace framework {
 

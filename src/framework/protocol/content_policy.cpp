@@ -1,4 +1,4 @@
-#include "framework/content_policy.h"
+#include "framework/protocol/content_policy.h"
 
 #include <algorithm>
 

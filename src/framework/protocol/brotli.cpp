@@ -1,4 +1,4 @@
-#include "framework/brotli.h"
+#include "framework/protocol/brotli.h"
 
 #include <brotli/decode.h>
 

@@ -1,8 +1,8 @@
-#include "framework/app_protocol.h"
+#include "framework/protocol/app_protocol.h"
 
 #include <array>
 
-#include "framework/brotli.h"
+#include "framework/protocol/brotli.h"
 
 namespace framework {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <future>
 
-#include "framework/task.h"
+#include "framework/tasks/task.h"
 
 namespace framework {
 

@@ -1,4 +1,4 @@
-#include "framework/command_args.h"
+#include "framework/bridge/command_args.h"
 
 namespace framework {
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/dialog.h"
+#include "framework/desktop/dialog.h"
 
 #include "framework/app.h"
 

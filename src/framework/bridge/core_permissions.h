@@ -2,7 +2,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/permissions.h"
+#include "framework/bridge/permissions.h"
 
 namespace framework {
 

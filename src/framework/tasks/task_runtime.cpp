@@ -1,4 +1,4 @@
-#include "framework/task_runtime.h"
+#include "framework/tasks/task_runtime.h"
 
 #include <algorithm>
 #include <asio/co_spawn.hpp>

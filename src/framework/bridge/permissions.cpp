@@ -1,4 +1,4 @@
-#include "framework/permissions.h"
+#include "framework/bridge/permissions.h"
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>

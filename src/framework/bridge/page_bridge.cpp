@@ -1,4 +1,4 @@
-#include "framework/page_bridge.h"
+#include "framework/bridge/page_bridge.h"
 
 #include <sys/random.h>
 
@@ -8,9 +8,9 @@
 #include <variant>
 
 #include "framework/app.h"
-#include "framework/command_args.h"
-#include "framework/core_permissions.h"
-#include "framework/url.h"
+#include "framework/bridge/command_args.h"
+#include "framework/bridge/core_permissions.h"
+#include "framework/url/url.h"
 
 namespace framework {
 namespace {

@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "framework/app.h"
-#include "framework/task.h"
+#include "framework/tasks/task.h"
 
 namespace framework {
 
