@@ -104,6 +104,16 @@ protected:
         return answer;
     }
 
+    /// Posts a message text exactly as given (for texts a JSON value cannot dump).
+    std::shared_ptr<Answer> post_text(const std::string& text,
+                                      framework::MessageSource source = {"main", app_page}) {
+        auto answer = std::make_shared<Answer>();
+        framework::handle_page_message(
+            *app, source, text,
+            framework::InvokeResolver([answer](bool ok, json value) { answer->set(ok, std::move(value)); }));
+        return answer;
+    }
+
     std::shared_ptr<Answer> call(const std::string& command, json args = json::object(),
                                  framework::MessageSource source = {"main", app_page}) {
         return post({{"cmd", command}, {"args", std::move(args)}, {"key", framework::invoke_key()}},

@@ -59,18 +59,64 @@ struct PageCall {
     InvokeRequest request;
 };
 
+// Builds the document as the library's parser does, but stops at the first container that
+// would open deeper than the limit. The library's parse callback only discards such values and
+// reads on, keeping a stack entry for every bracket, so a page could make it spend gigabytes.
+class BoundedDocument : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+public:
+    explicit BoundedDocument(nlohmann::json& root) : json_sax_dom_parser(root, false) {}
+    bool start_object(std::size_t size) { return enter() && json_sax_dom_parser::start_object(size); }
+    bool start_array(std::size_t size) { return enter() && json_sax_dom_parser::start_array(size); }
+    bool end_object() {
+        --depth_;
+        return json_sax_dom_parser::end_object();
+    }
+    bool end_array() {
+        --depth_;
+        return json_sax_dom_parser::end_array();
+    }
+    bool too_deep() const { return too_deep_; }
+
+private:
+    bool enter() {
+        too_deep_ = ++depth_ > max_message_depth;
+        return !too_deep_;
+    }
+    int depth_ = 0;
+    bool too_deep_ = false;
+};
+
+// The digit's value, or 16 for anything that is not a hex digit.
+unsigned hex_value(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+    return 16;
+}
+
+// The value of the \uXXXX escape at `at`, if one is there.
+std::optional<unsigned> escape_at(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const unsigned digit = hex_value(text[i]);
+        if (digit > 15) return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
 // Either the call or the text to refuse it with.
 std::variant<PageCall, std::string> decode_message(std::string_view text, const std::string& window_label) {
-    bool too_deep = false;
-    auto message = nlohmann::json::parse(
-        text,
-        [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            if (depth > max_message_depth) too_deep = true;
-            return !too_deep;
-        },
-        false);
-    if (too_deep) return std::string("the call's arguments nest too deeply");
-    if (message.is_discarded()) return std::string("the call's arguments are not valid JSON");
+    if (text.size() > page_message_limit) return oversized_message_refusal();
+    const auto mended = mend_lone_surrogates(text);
+    if (mended) text = *mended;
+    nlohmann::json message;
+    BoundedDocument document(message);
+    // Strict: nothing but whitespace may follow the message.
+    bool parsed = nlohmann::json::sax_parse(text, &document, nlohmann::json::input_format_t::json, true);
+    if (document.too_deep()) return std::string("the call's arguments nest too deeply");
+    if (!parsed || message.is_discarded()) return std::string("the call's arguments are not valid JSON");
     if (!message.is_object()) return std::string("invalid call message");
     auto key = message.find("key");
     auto cmd = message.find("cmd");
@@ -120,6 +166,38 @@ const std::string& invoke_key() {
     return key;
 }
 
+std::string oversized_message_refusal() {
+    return "the call's message is larger than the limit of " + std::to_string(page_message_limit) + " bytes";
+}
+
+std::optional<std::string> mend_lone_surrogates(std::string_view text) {
+    std::optional<std::string> mended;
+    std::size_t copied = 0;  // text before this is in `mended` already
+    for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at)) {
+        // Escapes belong inside strings, and a backslash anywhere else fails the parse anyway,
+        // so every backslash starts one.
+        const auto unit = escape_at(text, at);
+        if (!unit || *unit < 0xD800 || *unit > 0xDFFF) {
+            at += 2;
+            continue;
+        }
+        if (*unit <= 0xDBFF) {
+            const auto next = escape_at(text, at + 6);
+            if (next && *next >= 0xDC00 && *next <= 0xDFFF) {
+                at += 12;  // a pair
+                continue;
+            }
+        }
+        if (!mended) mended.emplace();
+        mended->append(text.substr(copied, at - copied));
+        mended->append("\\ufffd");
+        at += 6;
+        copied = at;
+    }
+    if (mended) mended->append(text.substr(copied));
+    return mended;
+}
+
 std::string page_bridge_script(std::string_view key, bool global_page_api) {
     // Plain ES2017 so it runs before and apart from the page's own build. Everything the call
     // path relies on is taken at document start, before any page script could replace it.
@@ -130,6 +208,7 @@ std::string page_bridge_script(std::string_view key, bool global_page_api) {
   var channel = handlers && handlers[@HANDLER@];
   if (!channel) return;
   var key = @KEY@;
+  var limit = @LIMIT@;
   var post = channel.postMessage.bind(channel);
   var stringify = JSON.stringify, parse = JSON.parse, slice = Array.prototype.slice;
   var Box = Promise, ByteArray = Uint8Array, Buffer = ArrayBuffer, isView = ArrayBuffer.isView;
@@ -140,7 +219,10 @@ std::string page_bridge_script(std::string_view key, bool global_page_api) {
       if (args instanceof Buffer) message.bytes = slice.call(new ByteArray(args));
       else if (isView(args)) message.bytes = slice.call(new ByteArray(args.buffer, args.byteOffset, args.byteLength));
       else message.args = args === undefined ? {} : args;
-      post(stringify(message)).then(function (text) {
+      var text = stringify(message);
+      // The shell refuses it unread; refused here, it never has to cross to the shell at all.
+      if (text.length > limit) return reject(@OVERSIZED@);
+      post(text).then(function (text) {
         var reply = parse(text);
         if (reply.ok) resolve(reply.value);
         else reject(reply.value);
@@ -193,6 +275,8 @@ std::string page_bridge_script(std::string_view key, bool global_page_api) {
     replace("@HANDLER@", script_literal(std::string(page_bridge_handler)));
     replace("@KEY@", script_literal(std::string(key)));
     replace("@GLOBAL@", global_page_api ? "true" : "false");
+    replace("@LIMIT@", std::to_string(page_message_limit));
+    replace("@OVERSIZED@", script_literal(oversized_message_refusal()));
     return script;
 }
 

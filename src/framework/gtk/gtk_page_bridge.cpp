@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 #include "framework/bridge/page_bridge.h"
@@ -61,21 +63,33 @@ InvokeResolver resolver_for(std::uint64_t id) {
     });
 }
 
+// Measured in the script engine, before the text is copied out of it: a page can post a
+// string of any length. UTF-16 units, each at least one byte of UTF-8.
+bool longer_than_limit(JSCValue* value) {
+    auto length = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "length"));
+    if (!length) return false;
+    return jsc_value_is_number(length.get()) &&
+           jsc_value_to_double(length.get()) > static_cast<double>(page_message_limit);
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
     auto* target = static_cast<BridgeTarget*>(data);
-    std::string text;
-    if (jsc_value_is_string(value)) {
-        char* s = jsc_value_to_string(value);
-        text = s ? s : "";
-        g_free(s);
-    }
+    bool oversized = jsc_value_is_string(value) && longer_than_limit(value);
+    // Read in place: a message near the limit is large, and one copy of it is enough.
+    std::unique_ptr<char, decltype(&g_free)> text(
+        jsc_value_is_string(value) && !oversized ? jsc_value_to_string(value) : nullptr, &g_free);
     // The page's address as the view knows it; whatever the message says does not count.
     const char* uri = target->view ? webkit_web_view_get_uri(target->view) : nullptr;
     std::uint64_t id = next_reply_id++;
     pending_replies()[id] = {webkit_script_message_reply_ref(reply),
                              GObjectPtr<JSCContext>::ref(jsc_value_get_context(value))};
-    handle_page_message(*target->app, {target->label, uri ? uri : ""}, text, resolver_for(id));
+    if (oversized) {
+        resolver_for(id).reject(oversized_message_refusal());
+        return TRUE;
+    }
+    handle_page_message(*target->app, {target->label, uri ? uri : ""},
+                        text ? std::string_view(text.get()) : "", resolver_for(id));
     return TRUE;
 }
 
