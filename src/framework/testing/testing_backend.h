@@ -78,6 +78,8 @@ public:
         bool started = false;
         bool second_instance = false;  // make start() act as a second launch
         std::string start_error;       // make start() fail
+        /// Runs once the event loop runs, as the user acting on the running program.
+        std::function<void(App&)> while_running;
 
         /// What the backend reports of the platform. No folders unless a test gives them.
         std::string platform_name = "linux";
