@@ -4,10 +4,12 @@
  * to load.
  */
 import './styles/app.css';
-import { installParts, registerServiceWorker, startClient } from './frame';
+import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
+import { libraryList } from './library';
 import { liveChannel, syncEngine } from './sync';
 
 // The parts that have landed take the place of their stand-ins before boot drives them.
 installParts({ sync: syncEngine, live: liveChannel });
+installLibrary(libraryList);
 registerServiceWorker();
 void startClient();

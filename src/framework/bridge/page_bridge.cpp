@@ -59,6 +59,21 @@ struct PageCall {
     InvokeRequest request;
 };
 
+// Puts each posted byte array into the argument that "binary" names for it. The names must
+// match the arrays one for one and name arguments the JSON does not hold itself.
+bool attach_byte_arguments(PageCall& call, const nlohmann::json& message,
+                           std::vector<std::vector<std::uint8_t>>& attached) {
+    auto names = message.find("binary");
+    if (names == message.end()) return attached.empty();
+    if (!names->is_array() || names->size() != attached.size() || !call.request.args.is_object()) return false;
+    for (std::size_t i = 0; i < attached.size(); ++i) {
+        const auto& name = (*names)[i];
+        if (!name.is_string() || call.request.args.contains(name.get<std::string>())) return false;
+        call.request.args[name.get<std::string>()] = nlohmann::json::binary(std::move(attached[i]));
+    }
+    return true;
+}
+
 // Builds the document as the library's parser does, but stops at the first container that
 // would open deeper than the limit. The library's parse callback only discards such values and
 // reads on, keeping a stack entry for every bracket, so a page could make it spend gigabytes.
@@ -107,7 +122,8 @@ std::optional<unsigned> escape_at(std::string_view text, std::size_t at) {
 }
 
 // Either the call or the text to refuse it with.
-std::variant<PageCall, std::string> decode_message(std::string_view text, const std::string& window_label) {
+std::variant<PageCall, std::string> decode_message(std::string_view text, const std::string& window_label,
+                                                   std::vector<std::vector<std::uint8_t>>& attached) {
     if (text.size() > page_message_limit) return oversized_message_refusal();
     const auto mended = mend_lone_surrogates(text);
     if (mended) text = *mended;
@@ -133,6 +149,7 @@ std::variant<PageCall, std::string> decode_message(std::string_view text, const 
     } else if (auto args = message.find("args"); args != message.end()) {
         call.request.args = std::move(*args);
     }
+    if (!attach_byte_arguments(call, message, attached)) return std::string("invalid call message");
     return call;
 }
 
@@ -212,17 +229,51 @@ std::string page_bridge_script(std::string_view key, bool global_page_api) {
   var post = channel.postMessage.bind(channel);
   var stringify = JSON.stringify, parse = JSON.parse, slice = Array.prototype.slice;
   var Box = Promise, ByteArray = Uint8Array, Buffer = ArrayBuffer, isView = ArrayBuffer.isView;
+  var own = Object.prototype.hasOwnProperty, isArray = Array.isArray;
+
+  var fromCharCode = String.fromCharCode, apply = Function.prototype.apply;
+
+  // Arguments that are byte arrays travel beside the JSON text, each as a text of one
+  // character per byte, which WebKit carries as one byte per character (a typed array would
+  // reach the shell as an object with a property per byte). Answers the other arguments and
+  // fills `names` and `texts`; nothing here holds the key, since page scripts may have
+  // replaced what it calls.
+  function separateBytes(args, names, texts) {
+    if (!args || typeof args !== "object" || isArray(args) || args instanceof Buffer || isView(args)) return args;
+    var rest = {};
+    for (var name in args) {
+      if (!own.call(args, name)) continue;
+      var value = args[name];
+      if (value instanceof Buffer) value = new ByteArray(value);
+      else if (!(value instanceof ByteArray)) {
+        rest[name] = value;
+        continue;
+      }
+      var parts = [];
+      for (var at = 0; at < value.length; at += 32768)
+        parts[parts.length] = apply.call(fromCharCode, null, value.subarray(at, at + 32768));
+      names[names.length] = name;
+      texts[texts.length] = parts.join("");
+    }
+    return names.length ? rest : args;
+  }
 
   function invoke(cmd, args) {
     return new Box(function (resolve, reject) {
-      var message = { cmd: cmd, key: key };
-      if (args instanceof Buffer) message.bytes = slice.call(new ByteArray(args));
-      else if (isView(args)) message.bytes = slice.call(new ByteArray(args.buffer, args.byteOffset, args.byteLength));
-      else message.args = args === undefined ? {} : args;
+      // Built as literals: an assignment could reach a setter a page script put on Object.prototype.
+      var message, names = [], texts = [];
+      if (args instanceof Buffer) message = { cmd: cmd, key: key, bytes: slice.call(new ByteArray(args)) };
+      else if (isView(args))
+        message = { cmd: cmd, key: key, bytes: slice.call(new ByteArray(args.buffer, args.byteOffset, args.byteLength)) };
+      else {
+        var rest = args === undefined ? {} : separateBytes(args, names, texts);
+        message = names.length ? { cmd: cmd, key: key, args: rest, binary: names } : { cmd: cmd, key: key, args: rest };
+      }
       var text = stringify(message);
       // The shell refuses it unread; refused here, it never has to cross to the shell at all.
+      // Byte arrays are not JSON and are not counted: a large file to save must still go.
       if (text.length > limit) return reject(@OVERSIZED@);
-      post(text).then(function (text) {
+      post(names.length ? { text: text, bytes: texts } : text).then(function (text) {
         var reply = parse(text);
         if (reply.ok) resolve(reply.value);
         else reject(reply.value);
@@ -302,8 +353,8 @@ std::optional<std::string> acl_refusal(const ResolvedCapability& capability, con
 }
 
 void handle_page_message(App& app, const MessageSource& source, std::string_view text,
-                         InvokeResolver resolver) {
-    auto decoded = decode_message(text, source.window_label);
+                         InvokeResolver resolver, std::vector<std::vector<std::uint8_t>> attached) {
+    auto decoded = decode_message(text, source.window_label, attached);
     if (auto* refusal = std::get_if<std::string>(&decoded)) return resolver.reject(*refusal);
     auto& call = std::get<PageCall>(decoded);
     if (!same_key(call.key, invoke_key())) return resolver.reject("invalid invoke key");
