@@ -65,7 +65,8 @@ bool attach_byte_arguments(PageCall& call, const nlohmann::json& message,
                            std::vector<std::vector<std::uint8_t>>& attached) {
     auto names = message.find("binary");
     if (names == message.end()) return attached.empty();
-    if (!names->is_array() || names->size() != attached.size() || !call.request.args.is_object()) return false;
+    if (!names->is_array() || names->size() != attached.size() || !call.request.args.is_object())
+        return false;
     for (std::size_t i = 0; i < attached.size(); ++i) {
         const auto& name = (*names)[i];
         if (!name.is_string() || call.request.args.contains(name.get<std::string>())) return false;
