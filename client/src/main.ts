@@ -6,10 +6,11 @@
 import './styles/app.css';
 import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
 import { libraryList } from './library';
+import { reminderScheduler } from './reminders';
 import { liveChannel, syncEngine } from './sync';
 
 // The parts that have landed take the place of their stand-ins before boot drives them.
-installParts({ sync: syncEngine, live: liveChannel });
+installParts({ sync: syncEngine, live: liveChannel, reminders: reminderScheduler });
 installLibrary(libraryList);
 registerServiceWorker();
 void startClient();
