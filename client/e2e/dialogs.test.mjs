@@ -1,0 +1,167 @@
+/**
+ * Settings and sharing in Chromium against the local notes service, with two people and two
+ * devices: the storage figures and sessions, signing out another session, inviting, accepting,
+ * changing a role and removing someone; each dialog's chunk loads only when it is opened.
+ */
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { describe, it } from 'node:test';
+import {
+  BASE_URL,
+  newDevice,
+  newPerson,
+  signInOnWeb,
+  useBrowser,
+  waitForCount,
+} from './harness.mjs';
+import { pushedNote, pushedNotebook } from './otherDevice.mjs';
+
+const { browser, onDevice } = useBrowser();
+
+/** Another device of the person: a signed-in page of its own, closed by `close`. */
+async function secondDevice(person) {
+  const context = await newDevice(browser());
+  const page = await context.newPage();
+  await signInOnWeb(page, person);
+  return { context, page, close: () => context.close() };
+}
+
+async function push(context, { notes = [], notebooks = [] }) {
+  const response = await context.request.post(`${BASE_URL}/api/sync`, {
+    data: { notebooks, notes },
+  });
+  assert.equal(response.ok(), true, await response.text());
+  const reply = await response.json();
+  assert.deepEqual(reply.errors, []);
+}
+
+/** The script chunks the page has asked for, by their chunk name. */
+function chunkRequests(page) {
+  const names = [];
+  page.on('request', (request) => {
+    const match = /\/assets\/([\w-]+?)-[\w-]{8}\.js$/.exec(new URL(request.url()).pathname);
+    if (match) names.push(match[1]);
+  });
+  return names;
+}
+
+async function openSettings(page) {
+  await page.getByRole('button', { name: 'Your account' }).click();
+  await page.getByRole('menuitem', { name: 'Settings, import and export' }).click();
+  const settings = page.locator('dialog.settings[open]');
+  await settings.waitFor();
+  return settings;
+}
+
+describe('the Settings dialog', () => {
+  it('shows the storage figures and the sessions, and signs out another session', () =>
+    onDevice(async (_context, page) => {
+      const person = newPerson();
+      const requested = chunkRequests(page);
+      await signInOnWeb(page, person);
+      const other = await secondDevice(person);
+      try {
+        await push(other.context, { notes: [pushedNote({ title: 'Groceries', text: ['milk'] })] });
+        assert.equal(requested.includes('settings'), false);
+
+        const settings = await openSettings(page);
+        assert.equal(requested.filter((name) => name === 'settings').length, 1);
+        const me = await (await page.request.get(`${BASE_URL}/api/me`)).json();
+        const account = settings.locator('.account-info');
+        await account.locator('progress.storage').waitFor();
+        assert.match(
+          await account.textContent(),
+          new RegExp(
+            `^${person.name}${person.email.replace(/[.]/g, '\\.')}1 note · files use 0 B of [\\d.]+ [KMG]?B \\(up to [\\d.]+ [KMG]?B each\\)$`,
+          ),
+        );
+        assert.equal(
+          await account.locator('progress.storage').getAttribute('max'),
+          String(me.limit),
+        );
+
+        const sessions = settings.locator('.session');
+        await waitForCount(sessions, 2);
+        const labels = await sessions.locator('.grow > div:first-child').allTextContents();
+        assert.equal(labels.filter((label) => label.endsWith(' (this one)')).length, 1);
+        assert.equal(await sessions.getByRole('button', { name: 'Sign out' }).count(), 1);
+        await sessions.getByRole('button', { name: 'Sign out' }).click();
+        // The toast shows above the dialog and takes clicks.
+        const told = settings.locator('.toast', { hasText: 'Signed out there' });
+        await told.waitFor();
+        await waitForCount(sessions, 1);
+        await told.getByRole('button', { name: 'Close' }).click();
+        await waitForCount(settings.locator('.toast'), 0);
+
+        await other.page.getByRole('button', { name: 'Synced' }).click();
+        await other.page
+          .getByRole('button', { name: 'Signed out: sign in again to sync' })
+          .waitFor();
+        await other.page
+          .getByText("You've been signed out on this device.", { exact: false })
+          .waitFor();
+
+        await settings.locator('.dlg-head').getByRole('button', { name: 'Close' }).click();
+        await page.waitForFunction(() => location.hash !== '#/settings');
+      } finally {
+        await other.close();
+      }
+    }));
+});
+
+describe('sharing a notebook', () => {
+  it('invites by e-mail, is accepted, turns the guest into a viewer and removes them', () =>
+    onDevice(async (context, page) => {
+      const host = newPerson('Host');
+      const requested = chunkRequests(page);
+      await signInOnWeb(page, host);
+      const guest = newPerson('Guest');
+      const guestDevice = await secondDevice(guest);
+      try {
+        const notebookId = randomUUID();
+        const note = pushedNote({ title: 'Flights', text: ['Friday 9:40'], notebook: notebookId });
+        await push(context, { notebooks: [pushedNotebook(notebookId, 'Trips')], notes: [note] });
+        // Pushed by this very session, so no live message comes: a reload syncs it in.
+        await page.goto(`/#/notebook/${notebookId}`);
+        await page.reload();
+        await page.locator(`.card[data-id="${note.id}"]`).waitFor();
+        assert.equal(requested.includes('share'), false);
+
+        await page.locator('.main-head').getByRole('button', { name: 'Share' }).click();
+        const share = page.locator('dialog.share[open]');
+        await share.getByRole('heading', { name: 'Share "Trips"' }).waitFor();
+        assert.equal(requested.filter((name) => name === 'share').length, 1);
+        const address = share.getByRole('textbox', { name: 'Email address' });
+        await page.waitForFunction(() => document.activeElement?.getAttribute('type') === 'email');
+        await address.fill(guest.email);
+        await share.getByRole('button', { name: 'Invite' }).click();
+        await share.locator('.toast', { hasText: `Invitation sent to ${guest.email}` }).waitFor();
+        await share
+          .locator('.person.pending', {
+            hasText: 'Invited · can edit · waiting for them to accept',
+          })
+          .waitFor();
+
+        const banner = guestDevice.page.locator('.main .banner', { hasText: 'Trips' });
+        await banner.getByRole('button', { name: 'Accept' }).click();
+        const guestCard = guestDevice.page.locator(`.card[data-id="${note.id}"]`);
+        await guestCard.waitFor();
+        assert.equal(await guestCard.locator('.chip', { hasText: 'View only' }).count(), 0);
+
+        // The host's list of people follows once the dialog is opened again.
+        await share.locator('.dlg-head').getByRole('button', { name: 'Close' }).click();
+        await page.locator('.main-head').getByRole('button', { name: 'Share' }).click();
+        const role = share.getByRole('combobox', { name: `What ${guest.name} can do` });
+        await role.waitFor();
+        assert.equal(await role.inputValue(), 'editor');
+        await role.selectOption('viewer');
+        await guestCard.locator('.chip', { hasText: 'View only' }).waitFor();
+
+        await share.getByRole('button', { name: `Remove ${guest.name}` }).click();
+        await waitForCount(share.getByRole('combobox', { name: `What ${guest.name} can do` }), 0);
+        await waitForCount(guestCard, 0);
+      } finally {
+        await guestDevice.close();
+      }
+    }));
+});
