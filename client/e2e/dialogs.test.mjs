@@ -5,6 +5,8 @@
  */
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import {
   BASE_URL,
@@ -17,6 +19,18 @@ import {
 import { pushedNote, pushedNotebook } from './otherDevice.mjs';
 
 const { browser, onDevice } = useBrowser();
+const SHOTS = process.env.E2E_SHOTS;
+
+/** With E2E_SHOTS set to a folder, the page in both themes is written there to be looked at. */
+async function shots(page, name) {
+  if (!SHOTS) return;
+  mkdirSync(SHOTS, { recursive: true });
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme: scheme });
+    await page.screenshot({ path: join(SHOTS, `${name}-${scheme}.png`) });
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+}
 
 /** Another device of the person: a signed-in page of its own, closed by `close`. */
 async function secondDevice(person) {
@@ -85,6 +99,7 @@ describe('the Settings dialog', () => {
         const labels = await sessions.locator('.grow > div:first-child').allTextContents();
         assert.equal(labels.filter((label) => label.endsWith(' (this one)')).length, 1);
         assert.equal(await sessions.getByRole('button', { name: 'Sign out' }).count(), 1);
+        await shots(page, 'settings');
         await sessions.getByRole('button', { name: 'Sign out' }).click();
         // The toast shows above the dialog and takes clicks.
         const told = settings.locator('.toast', { hasText: 'Signed out there' });
@@ -154,6 +169,7 @@ describe('sharing a notebook', () => {
         const role = share.getByRole('combobox', { name: `What ${guest.name} can do` });
         await role.waitFor();
         assert.equal(await role.inputValue(), 'editor');
+        await shots(page, 'share');
         await role.selectOption('viewer');
         await guestCard.locator('.chip', { hasText: 'View only' }).waitFor();
 

@@ -2,7 +2,7 @@ import { el, type Child } from './el';
 import { iconBtn } from './iconBtn';
 import { closeMenuIn } from './menu';
 import { markModal } from './popupHost';
-import { keepToastsFrom } from './toast';
+import { keepToastsFrom, raiseToasts } from './toast';
 
 /** What `dialog` shows. Without a title the dialog has neither head nor close button. */
 export interface DialogSpec {
@@ -80,6 +80,7 @@ export function dialog(spec: DialogSpec): DialogHandle {
   document.body.append(box);
   box.showModal();
   markModal(box);
+  raiseToasts();
   // Where the platform has not moved focus into the dialog, do what showModal does elsewhere:
   // the first focusable element, or the one marked autofocus.
   if (!box.contains(document.activeElement)) {

@@ -40,6 +40,12 @@ describe('toasts and menus raised while a modal dialog is open', () => {
     ).toEqual(['Signed out there']);
   });
 
+  it('moves the toasts already showing above a dialog that opens', () => {
+    toast('Note archived');
+    const { el: box } = dialog({ title: 'Settings', body: el('p', null, 'body') });
+    expect(container()?.parentElement).toBe(box);
+  });
+
   it('opens a menu inside the dialog and closes it with the dialog', () => {
     const anchor = el('button', null, 'More');
     const { el: box, close } = dialog({ title: 'Share', body: anchor });

@@ -19,6 +19,11 @@ function toastContainer(): HTMLDivElement {
   return container;
 }
 
+/** Called as a dialog opens: the toasts already showing move above it, where they take clicks. */
+export function raiseToasts(): void {
+  if (container?.isConnected) placeInHost(container);
+}
+
 /**
  * Called as a dialog closes: the toasts shown while it was open move on to the next host
  * instead of leaving with it.
