@@ -5,8 +5,6 @@
 import { displayTitle } from '../../model/display';
 import { queryNotes } from '../../model/query';
 import { clear, el } from '../../ui/el';
-import { dialog } from '../../ui/dialog';
-import { leave } from '../routing/leave';
 import type {
   EditorPart,
   LibraryPart,
@@ -72,16 +70,9 @@ export const placeholderLive: LivePart = {
   applyRemoteAwareness() {},
 };
 
+// The Settings dialog is always installed by the entry module; until then it opens nothing.
 export async function placeholderSettings(): Promise<SettingsModule> {
-  return {
-    openSettings() {
-      dialog({
-        title: 'Settings',
-        body: el('p', { class: 'muted' }, 'Settings are not in this build yet.'),
-        onClose: () => leave('#/settings'),
-      });
-    },
-  };
+  return { openSettings() {} };
 }
 
 export const placeholderSync: SyncPart = {
