@@ -22,7 +22,7 @@ function chunkOf(id: string): string | null {
     )
   )
     return 'html';
-  if (/\/src\/editor\/(schema|extensions)/.test(path)) return 'html';
+  if (/\/src\/editor\/(schema|extensions|attachmentNode|htmlText)/.test(path)) return 'html';
   if (/\/src\/(store|model|docs|bridge|account)\//.test(path)) return 'api';
   if (/\/src\/sync\//.test(path)) return 'sync';
   if (/\/src\/files\//.test(path)) return 'files';

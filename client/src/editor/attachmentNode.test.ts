@@ -1,0 +1,87 @@
+import { Editor } from '@tiptap/core';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { editorExtensions } from './extensions';
+import { attachmentHtml } from './htmlText';
+
+const fileUrl = vi.hoisted(() => vi.fn<(id: string) => Promise<string | undefined>>());
+vi.mock('../files', async (original) => ({
+  ...(await original<typeof import('../files')>()),
+  fileUrl,
+}));
+
+let editor: Editor | undefined;
+afterEach(() => {
+  editor?.destroy();
+  editor = undefined;
+  document.body.replaceChildren();
+  fileUrl.mockReset();
+});
+
+/** The view's own classes, without those the editor adds for the selection. */
+function classesOf(view: HTMLElement): string[] {
+  return [...view.classList].filter((name) => !name.startsWith('ProseMirror-'));
+}
+
+/** Mounts an editor on the page holding one attachment, and answers its view's element. */
+async function mounted(info: { id: string; name: string; mime: string; size: number }) {
+  const element = document.createElement('div');
+  document.body.append(element);
+  editor = new Editor({ element, extensions: editorExtensions(), content: attachmentHtml(info) });
+  await new Promise((done) => setTimeout(done));
+  const view = element.querySelector<HTMLElement>('.att');
+  expect(view).not.toBeNull();
+  return view!;
+}
+
+describe('the attachment view', () => {
+  it('shows an image from its object URL, lazily, named by its alt text', async () => {
+    fileUrl.mockResolvedValue('blob:beach');
+    const view = await mounted({ id: 'f1', name: 'Beach.png', mime: 'image/png', size: 10 });
+    expect(classesOf(view)).toEqual(['att', 'att-img']);
+    expect(view.getAttribute('contenteditable')).toBe('false');
+    const img = view.querySelector('img')!;
+    expect([img.getAttribute('src'), img.alt, img.getAttribute('loading')]).toEqual([
+      'blob:beach',
+      'Beach.png',
+      'lazy',
+    ]);
+    expect(fileUrl).toHaveBeenCalledWith('f1');
+  });
+
+  it('marks an image missing when its contents are not to be had', async () => {
+    fileUrl.mockResolvedValue(undefined);
+    const view = await mounted({ id: 'f2', name: 'Gone.jpg', mime: 'image/jpeg', size: 10 });
+    expect(classesOf(view)).toEqual(['att', 'att-img', 'att-missing']);
+    expect(view.querySelector('img')!.hasAttribute('src')).toBe(false);
+  });
+
+  it.each<[string, string, number, string]>([
+    ['a named file', 'Plan.pdf', 1536, 'Plan.pdf · 1.5 KB'],
+    ['a file without a name', '', 0, 'File · 0 B'],
+    ['an image type that is not drawn', 'scan.tiff', 2048, 'scan.tiff · 2.0 KB'],
+  ])('shows %s as a chip that asks to open it', async (_case, name, size, text) => {
+    const mime = name.endsWith('.tiff') ? 'image/tiff' : 'application/pdf';
+    const view = await mounted({ id: 'f3', name, mime, size });
+    expect(classesOf(view)).toEqual(['att', 'att-file']);
+    const chip = view.querySelector<HTMLButtonElement>('button.att-chip')!;
+    expect(chip.textContent).toBe(text);
+    expect(fileUrl).not.toHaveBeenCalled();
+
+    const heard: unknown[] = [];
+    document.body.addEventListener('open-attachment', (event) =>
+      heard.push((event as CustomEvent).detail),
+    );
+    chip.click();
+    expect(heard).toEqual([{ id: 'f3', name, mime, size, width: null }]);
+  });
+
+  it('reads a size that is not a number as 0', async () => {
+    editor = new Editor({
+      element: document.body.appendChild(document.createElement('div')),
+      extensions: editorExtensions(),
+      content: '<div data-attachment id="f4" name="notes.txt" mime="text/plain" size="big"></div>',
+    });
+    await new Promise((done) => setTimeout(done));
+    expect(document.querySelector('.att-chip')!.textContent).toBe('notes.txt · 0 B');
+  });
+});

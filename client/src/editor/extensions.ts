@@ -1,0 +1,31 @@
+import type { Extensions } from '@tiptap/core';
+import Highlight from '@tiptap/extension-highlight';
+import { TaskItem, TaskList } from '@tiptap/extension-list';
+import { TableKit } from '@tiptap/extension-table';
+import StarterKit from '@tiptap/starter-kit';
+import { Attachment } from './attachmentNode';
+
+/**
+ * A fresh list of the rich-text extensions, the one source of the schema for the live editors
+ * and the HTML converters. Undo is off here because the collaboration binding brings its own.
+ */
+export function editorExtensions(): Extensions {
+  return [
+    StarterKit.configure({
+      undoRedo: false,
+      link: {
+        openOnClick: false,
+        autolink: true,
+        defaultProtocol: 'https',
+        HTMLAttributes: { rel: 'noopener noreferrer nofollow', target: '_blank' },
+      },
+      heading: { levels: [1, 2, 3] },
+      dropcursor: { color: '#266BD9', width: 2 },
+    }),
+    Highlight.configure({ multicolor: false }),
+    TaskList,
+    TaskItem.configure({ nested: true }),
+    TableKit.configure({ table: { resizable: false } }),
+    Attachment,
+  ];
+}

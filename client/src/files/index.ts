@@ -1,0 +1,4 @@
+export { addFile, fileUrl, fileBlob } from './attachmentStore';
+export type { AttachmentInfo } from './attachmentStore';
+export { isImage } from './fileKinds';
+export { sizeText } from './sizeText';

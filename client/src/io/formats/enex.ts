@@ -1,0 +1,52 @@
+/** ENEX, the XML export format of Evernote: note elements, resources and the file around them. */
+import { toBase64 } from '../../sync/base64';
+import { enmlBody, xmlEscape } from './enml';
+import type { NoteForExport } from './exportNote';
+import { renderedBody } from './renderedBody';
+
+/** Where the format's owner publishes the document type definitions. */
+export const ENEX_DTD_HOST = 'http://xml.evernote.com/pub/';
+
+/** ENEX times: UTC as YYYYMMDDTHHMMSSZ. */
+export function enexTime(ms: number): string {
+  return new Date(ms)
+    .toISOString()
+    .replace(/\.\d+Z$/, 'Z')
+    .replace(/[-:]/g, '');
+}
+
+/** An attachment as a resource element: its bytes as one base64 stream, its type and name. */
+export function enexResource(file: { bytes: Uint8Array; mime: string; name: string }): string {
+  return (
+    `<resource><data encoding="base64">${toBase64(file.bytes)}</data>` +
+    `<mime>${xmlEscape(file.mime || 'application/octet-stream')}</mime>` +
+    `<resource-attributes><file-name>${xmlEscape(file.name)}</file-name></resource-attributes>` +
+    '</resource>'
+  );
+}
+
+/** A note as an ENEX note element, its ENML inside a CDATA section. */
+export function enexNote(note: NoteForExport): string {
+  const body = enmlBody(renderedBody(note), note).replace(/]]>/g, ']]&gt;');
+  const content =
+    '<?xml version="1.0" encoding="UTF-8"?>' +
+    `<!DOCTYPE en-note SYSTEM "${ENEX_DTD_HOST}enml2.dtd"><en-note>${body}</en-note>`;
+  return (
+    `<note><title>${xmlEscape(note.title)}</title>` +
+    `<content><![CDATA[${content}]]></content>` +
+    `<created>${enexTime(note.created)}</created><updated>${enexTime(note.edited)}</updated>` +
+    note.tags.map((tag) => `<tag>${xmlEscape(tag)}</tag>`).join('') +
+    note.resources.join('') +
+    '</note>'
+  );
+}
+
+/** The .enex file of a group of notes, from their note elements in export order. */
+export function enexFile(notes: readonly string[], exportedAt: number = Date.now()): string {
+  return (
+    '<?xml version="1.0" encoding="UTF-8"?>\n' +
+    `<!DOCTYPE en-export SYSTEM "${ENEX_DTD_HOST}evernote-export4.dtd">\n` +
+    `<en-export export-date="${enexTime(exportedAt)}" application="Marlix Notes" version="1">` +
+    `${notes.join('')}</en-export>\n`
+  );
+}
