@@ -5,6 +5,7 @@
  */
 import './styles/app.css';
 import { notesOrigin } from './buildSettings';
+import { openEditor, openEditorId } from './editor/panel';
 import { installParts, registerServiceWorker, startClient } from './frame';
 import { liveChannel, syncEngine } from './sync';
 
@@ -13,6 +14,6 @@ const app = document.getElementById('app');
 if (app) app.dataset['server'] = notesOrigin;
 
 // The parts that have landed take the place of their stand-ins before boot drives them.
-installParts({ sync: syncEngine, live: liveChannel });
+installParts({ sync: syncEngine, live: liveChannel, editor: { openEditor, openEditorId } });
 registerServiceWorker();
 void startClient();
