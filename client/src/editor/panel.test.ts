@@ -9,6 +9,7 @@ import { fieldValue } from '../model/registers';
 import { setCurrentUser } from '../model/user';
 import { noteMap } from '../store/workingSet';
 import { applyRemoteAwareness } from '../sync/presence';
+import { dialog } from '../ui/dialog';
 import { noteActions } from './noteActions';
 import { openEditor, openEditorId, presenceStates } from './panel';
 
@@ -108,6 +109,31 @@ describe('opening and closing', () => {
     document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
     document.querySelector<HTMLElement>('.editor-backdrop')?.click();
     expect(onClosed).toHaveBeenCalledTimes(1);
+  });
+
+  it('closes on Escape in the body, which the editor marks as handled', () => {
+    const note = noteWith(() => undefined);
+    openEditor(note.id, {});
+    const escape = new KeyboardEvent('keydown', {
+      key: 'Escape',
+      keyCode: 27,
+      bubbles: true,
+      cancelable: true,
+    });
+    document.querySelector('.ProseMirror')!.dispatchEvent(escape);
+    expect(escape.defaultPrevented).toBe(true);
+    expect(openEditorId()).toBeUndefined();
+  });
+
+  it('leaves the Escape that closes a dialog over it to the dialog', () => {
+    const note = noteWith(() => undefined);
+    openEditor(note.id, {});
+    const { el: box } = dialog({ title: 'Link', body: 'x' });
+    box.dispatchEvent(
+      new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }),
+    );
+    expect(document.querySelector('dialog')).toBeNull();
+    expect(openEditorId()).toBe(note.id);
   });
 
   it('leaves Escape to an open menu', () => {

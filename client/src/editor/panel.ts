@@ -299,8 +299,12 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
   });
 
   const onEscape = (event: KeyboardEvent): void => {
-    if (event.key !== 'Escape' || event.defaultPrevented || event.isComposing) return;
-    // A dialog or a menu over the panel takes its own Escape first.
+    if (event.key !== 'Escape' || event.isComposing) return;
+    // A dialog or a menu over the panel takes its own Escape; a dialog has already gone by the
+    // time the key reaches the page, so its target tells. (The rich-text editor marks every
+    // Escape as handled, so that cannot tell.)
+    const target = event.target instanceof Element ? event.target : null;
+    if (target?.closest('dialog, .menu')) return;
     if (document.querySelector('dialog[open], .menu')) return;
     close();
   };
