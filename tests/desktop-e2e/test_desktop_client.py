@@ -9,6 +9,7 @@ bundle also holds the service's test authority (as in tests/functional/test_sign
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -19,6 +20,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 from account_service import SYSTEM_BUNDLE, private_namespace_available  # noqa: E402
 from harness import Profile, Program, wait_for, windows_named  # noqa: E402
+
+MAIN_TITLE = "Marlix Notes"
+FOCUSED = "document.activeElement && document.activeElement.matches({selector})"
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
 
 SERVICE = os.environ.get("MARLIX_E2E_SERVICE", "https://127.0.0.1:18787")
 SERVICE_CA = os.environ.get("MARLIX_E2E_CA", "")
@@ -204,6 +212,51 @@ class DesktopClientTest(unittest.TestCase):
             "document.querySelector('button[aria-label=\"Your account\"]').click(),"
             " [...document.querySelectorAll('[role=menuitem]')]"
             ".map(e => e.textContent.trim()).filter(Boolean)")[:1], [ACCOUNT["email"]])
+
+    def sign_in(self):
+        """Signs in through the account pages and answers once the library shows."""
+        program = self.program
+        program.wait_page(SIGN_IN_SCREEN, timeout=30)
+        program.evaluate("[...document.querySelectorAll('button')]"
+                         f".find(b => b.textContent === {json.dumps(SIGN_IN_BUTTON)}).click()")
+        wait_for(lambda: windows_named(SIGN_IN_TITLE), timeout=20, what="the sign-in window")
+        self.sign_in_page = program.page(f"{SERVICE}/oauth/v2/authorize")
+        choose = f"document.querySelector('button.user[value=\"{ACCOUNT['sub']}\"]')"
+        self.sign_in_page.wait_page(f"!!{choose}")
+        self.sign_in_page.evaluate(f"{choose}.click(), true")
+        wait_for(lambda: not windows_named(SIGN_IN_TITLE), timeout=20, what="the sign-in window to close")
+        return self.library()
+
+    def wait_focus(self, selector):
+        self.program.wait_page(FOCUSED.format(selector=json.dumps(selector)), timeout=20)
+
+    def test_typing_into_a_new_note_with_the_keyboard(self):
+        program = self.program
+        self.sign_in()
+        window = wait_for(lambda: windows_named(MAIN_TITLE), what="the main window")[0]
+        xdotool("windowfocus", "--sync", window)
+        # Started from the list the way a user does: the composer when there is one, else "c".
+        started = program.evaluate(
+            "(() => { const c = document.querySelector('.composer-main'); if (c) c.click(); return !!c })()")
+        if not started:
+            program.evaluate("document.querySelector('main.main').focus(), true")
+            xdotool("key", "c")
+        self.wait_focus(".editor-panel .ed-title")
+        xdotool("type", "--delay", "20", "Typed on the desktop")
+        xdotool("key", "Return")
+        self.wait_focus(".editor-panel .ProseMirror")
+        xdotool("type", "--delay", "20", "Body from real keys")
+        program.wait_page("document.querySelector('.editor-panel .ProseMirror').textContent"
+                          " === 'Body from real keys'")
+        program.evaluate("[...document.querySelectorAll('.editor-panel .ed-foot button')]"
+                         ".find(b => b.textContent === 'Close').click(), true")
+        program.wait_page("!document.querySelector('.editor-panel')")
+        card = program.wait_page(
+            "[...document.querySelectorAll('.main .card')].map(c => c.textContent)"
+            ".find(t => t.includes('Typed on the desktop')) || null")
+        if program.evaluate("!!document.querySelector('.composer-main')"):
+            self.assertIn("Body from real keys", card)
+        self.assertEqual(program.evaluate("document.querySelectorAll('.main .card').length"), 1)
 
 
 if __name__ == "__main__":
