@@ -1,7 +1,13 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { REMOTE_ORIGIN } from '../docs/origin';
-import { checklistEditor, ITEM_DRAG_TYPE, newItem, type ChecklistHandle } from './checklist';
+import {
+  checklistEditor,
+  ITEM_DRAG_TYPE,
+  newItem,
+  placeChildren,
+  type ChecklistHandle,
+} from './checklist';
 
 interface Row {
   text: string;
@@ -351,5 +357,40 @@ describe('checklist moves on two devices', () => {
     mount(doc);
     container.querySelector<HTMLButtonElement>('.item-del')!.click();
     expect(texts(doc)).toEqual(['B']);
+  });
+});
+
+describe('redrawing', () => {
+  it('keeps the rows that still show the same values, so a tick touches one row', () => {
+    const doc = docWith([{ text: 'A' }, { text: 'B' }, { text: 'C' }]);
+    mount(doc);
+    const [, b, c] = [...container.querySelectorAll('.item')];
+    const box = container.querySelector<HTMLInputElement>('.item-check')!;
+    box.checked = true;
+    box.dispatchEvent(new Event('change'));
+    const [first, second] = [...container.querySelectorAll('.item')];
+    expect(first).toBe(b);
+    expect(second).toBe(c);
+  });
+
+  it.each([
+    ['one moved to the end', 'abcd', 'bcda'],
+    ['one moved to the front', 'abcd', 'dabc'],
+    ['one removed and one added', 'abcd', 'abxd'],
+    ['reversed', 'abcd', 'dcba'],
+    ['from nothing', '', 'ab'],
+  ])('places children: %s', (_, before, after) => {
+    const made = new Map<string, HTMLElement>();
+    const node = (name: string) => {
+      if (!made.has(name)) made.set(name, Object.assign(document.createElement('i'), { id: name }));
+      return made.get(name)!;
+    };
+    const parent = document.createElement('div');
+    parent.append(...[...before].map(node));
+    const kept = [...before].filter((name) => after.includes(name)).map(node);
+    placeChildren(parent, [...after].map(node));
+    expect([...parent.children].map((child) => child.id).join('')).toBe(after);
+    // The nodes are the same ones, not copies.
+    for (const child of kept) expect(parent.contains(child)).toBe(true);
   });
 });

@@ -6,7 +6,7 @@
  */
 import * as Y from 'yjs';
 import { REMOTE_ORIGIN } from '../docs/origin';
-import { clear, el } from '../ui/el';
+import { el } from '../ui/el';
 import { iconBtn } from '../ui/iconBtn';
 import { icon } from '../ui/icons';
 
@@ -36,6 +36,22 @@ const textOf = (item: Item): string => String(item.get('text') ?? '');
 const isTicked = (item: Item): boolean => item.get('checked') === true;
 const indentOf = (item: Item): number => (Number(item.get('indent')) ? 1 : 0);
 
+/**
+ * Makes the parent's children exactly the wanted nodes, in order, moving as few as it can: a
+ * node that stays where it was is not touched (it keeps its focus and its laid-out size).
+ */
+export function placeChildren(parent: Element, wanted: readonly Element[]): void {
+  const keep = new Set<Element>(wanted);
+  for (const child of [...parent.children]) if (!keep.has(child)) child.remove();
+  wanted.forEach((node, index) => {
+    const current = parent.children[index];
+    if (current === node) return;
+    // One node moved away from here: send it to the end, where its turn will fetch it.
+    if (current && parent.children[index + 1] === node) parent.append(current);
+    else parent.insertBefore(node, current ?? null);
+  });
+}
+
 /** Indexes of items whose id an earlier item already has, last first (ready for deleting). */
 export function duplicateIndexes(items: readonly Item[]): number[] {
   const seen = new Set<string>();
@@ -50,8 +66,17 @@ export function duplicateIndexes(items: readonly Item[]): number[] {
 }
 
 function sizeField(field: HTMLTextAreaElement): void {
-  field.style.height = 'auto';
-  field.style.height = `${field.scrollHeight}px`;
+  sizeFields([field]);
+}
+
+/**
+ * Fits each field's height to its text. All are reset, then all measured, then all set: one
+ * layout for the whole list, where measuring each in turn would lay the page out once per row.
+ */
+function sizeFields(fields: readonly HTMLTextAreaElement[]): void {
+  for (const field of fields) field.style.height = 'auto';
+  const heights = fields.map((field) => field.scrollHeight);
+  fields.forEach((field, index) => (field.style.height = `${heights[index]}px`));
 }
 
 export function checklistEditor(
@@ -121,35 +146,47 @@ export function checklistEditor(
       offset: active.selectionStart ?? 0,
     };
     const { unticked, ticked } = shownItems();
-    clear(
-      list,
-      unticked.map((item) => row(item)),
-      !readOnly &&
-        el(
-          'button',
-          { type: 'button', class: 'add-item', onclick: addItem },
-          icon('plus', 18),
-          'List item',
-        ),
-      ticked.length > 0 &&
-        el(
-          'button',
-          {
-            type: 'button',
-            class: 'ticked-toggle',
-            'aria-expanded': String(showTicked),
-            onclick: () => {
-              showTicked = !showTicked;
-              render();
-            },
-          },
-          icon(showTicked ? 'down' : 'next', 16),
-          `${ticked.length} ticked item${ticked.length === 1 ? '' : 's'}`,
-        ),
-      showTicked && ticked.map((item) => row(item)),
-    );
-    const built = fields();
-    requestAnimationFrame(() => built.forEach(sizeField));
+    const built: HTMLTextAreaElement[] = [];
+    const shownRow = (item: Item): HTMLElement => {
+      const { element, fresh } = rowFor(item);
+      if (fresh) built.push(element.querySelector('textarea')!);
+      return element;
+    };
+    const wanted: HTMLElement[] = [
+      ...unticked.map(shownRow),
+      ...(readOnly
+        ? []
+        : [
+            el(
+              'button',
+              { type: 'button', class: 'add-item', onclick: addItem },
+              icon('plus', 18),
+              'List item',
+            ),
+          ]),
+      ...(ticked.length > 0
+        ? [
+            el(
+              'button',
+              {
+                type: 'button',
+                class: 'ticked-toggle',
+                'aria-expanded': String(showTicked),
+                onclick: () => {
+                  showTicked = !showTicked;
+                  render();
+                },
+              },
+              icon(showTicked ? 'down' : 'next', 16),
+              `${ticked.length} ticked item${ticked.length === 1 ? '' : 's'}`,
+            ),
+          ]
+        : []),
+      ...(showTicked ? ticked.map(shownRow) : []),
+    ];
+    placeChildren(list, wanted);
+    for (const [id, cached] of rows) if (!cached.element.isConnected) rows.delete(id);
+    requestAnimationFrame(() => sizeFields(built.filter((field) => field.isConnected)));
     const target = pending ?? remembered;
     pending = undefined;
     if (target) {
@@ -294,6 +331,27 @@ export function checklistEditor(
         below.focus();
       }
     }
+  };
+
+  /** The rows drawn last, by item id, with the values each shows. */
+  const rows = new Map<string, { element: HTMLElement; signature: string }>();
+
+  /**
+   * The item's row: the one drawn before when it still shows the same values (and its field
+   * the same text), so a rebuild leaves the other rows, their layout and an ongoing input
+   * alone; else a new one.
+   */
+  const rowFor = (item: Item): { element: HTMLElement; fresh: boolean } => {
+    const id = idOf(item);
+    const signature = JSON.stringify([textOf(item), isTicked(item), indentOf(item)]);
+    const cached = rows.get(id);
+    const field = cached?.element.querySelector('textarea');
+    if (cached && cached.signature === signature && field?.value === textOf(item)) {
+      return { element: cached.element, fresh: false };
+    }
+    const element = row(item);
+    rows.set(id, { element, signature });
+    return { element, fresh: true };
   };
 
   const row = (item: Item): HTMLElement => {
