@@ -4,6 +4,7 @@
  * to load.
  */
 import './styles/app.css';
+import './styles/editor.css';
 import { notesOrigin } from './buildSettings';
 import { openEditor, openEditorId } from './editor/panel';
 import { installParts, registerServiceWorker, startClient } from './frame';
