@@ -137,6 +137,25 @@ describe('placing files', () => {
     void doc;
   });
 
+  it('keeps every file of one drop, in order', async () => {
+    const note = createNote({ kind: 'note' });
+    const element = document.createElement('div');
+    document.body.append(element);
+    const editor = new Editor({ element, extensions: editorExtensions(), content: '<p>Look</p>' });
+    editor.commands.focus('end');
+    await panelFiles(context(note, { editor: () => editor })).addFiles([
+      sized('one.png', 1, 'image/png'),
+      sized('two.pdf', 2, 'application/pdf'),
+      sized('three.zip', 3, 'application/zip'),
+    ]);
+    const names = editor
+      .getJSON()
+      .content?.filter((node) => node.type === 'attachment')
+      .map((node) => node.attrs?.['name']);
+    expect(names).toEqual(['one.png', 'two.pdf', 'three.zip']);
+    editor.destroy();
+  });
+
   it('places at the end of the body a file still being stored when the panel closed', async () => {
     const note = createNote({ kind: 'note' });
     const element = document.createElement('div');

@@ -4,6 +4,7 @@
  * body of a checklist (whose files the panel lists under the items).
  */
 import type { Editor } from '@tiptap/core';
+import { NodeSelection } from '@tiptap/pm/state';
 import * as Y from 'yjs';
 import { changeNote } from '../docs/noteDocs';
 import { addFile, type AttachmentInfo } from '../files';
@@ -62,11 +63,15 @@ export function panelFiles(context: PanelFileContext): PanelFiles {
     // The editor the file was meant for may have gone while it was being stored (the panel
     // closed or mounted the body again); the file then goes to the end of the body, not lost.
     if (editor && !editor.isDestroyed && editor === context.editor() && context.isOpen()) {
-      editor
-        .chain()
-        .focus()
-        .insertContent({ type: 'attachment', attrs: { ...info } })
-        .run();
+      const node = { type: 'attachment', attrs: { ...info } };
+      const { selection } = editor.state;
+      // A selected node (the file just placed, say) stays: the new file goes after it rather
+      // than in its place, so several files added at once all stay in the note.
+      if (selection instanceof NodeSelection) {
+        editor.chain().focus().insertContentAt(selection.to, node).run();
+      } else {
+        editor.chain().focus().insertContent(node).run();
+      }
       return;
     }
     changeNote(note, (doc) => appendAttachment(doc, info));
