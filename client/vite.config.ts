@@ -49,13 +49,15 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     rolldownOptions: {
       output: {
-        // Libraries first, so an app chunk never swallows a library it imports.
+        // A group takes along the modules its own modules import, unless a group of higher
+        // priority took them first. So libraries go first, so that an app chunk never swallows a
+        // library it imports, and each app chunk before the chunks that import it (files imports
+        // sync, which imports api).
         codeSplitting: {
-          groups: [
-            { name: (id: string) => (chunkOf(id) === 'yjs' ? 'yjs' : null), priority: 30 },
-            { name: (id: string) => (chunkOf(id) === 'html' ? 'html' : null), priority: 20 },
-            { name: (id: string) => chunkOf(id), priority: 10 },
-          ],
+          groups: ['yjs', 'html', 'api', 'sync', 'files'].map((chunk, i, all) => ({
+            name: (id: string) => (chunkOf(id) === chunk ? chunk : null),
+            priority: 10 * (all.length - i),
+          })),
         },
       },
     },

@@ -22,7 +22,8 @@ try {
       input: join(here, file),
       platform: 'node',
       logLevel: 'silent',
-      output: { file: bundle, format: 'esm' },
+      // One file per benchmark, lazily loaded modules included.
+      output: { file: bundle, format: 'esm', codeSplitting: false },
     });
     await import(pathToFileURL(bundle).href);
   }

@@ -5,16 +5,13 @@
  */
 import './styles/app.css';
 import './styles/editor.css';
-import { notesOrigin } from './buildSettings';
 import { openEditor, openEditorId } from './editor/panel';
-import { installParts, registerServiceWorker, startClient } from './frame';
+import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
+import { libraryList } from './library';
 import { liveChannel, syncEngine } from './sync';
-
-// Marks that the entry module ran (the start-up checks of the desktop program wait for it).
-const app = document.getElementById('app');
-if (app) app.dataset['server'] = notesOrigin;
 
 // The parts that have landed take the place of their stand-ins before boot drives them.
 installParts({ sync: syncEngine, live: liveChannel, editor: { openEditor, openEditorId } });
+installLibrary(libraryList);
 registerServiceWorker();
 void startClient();

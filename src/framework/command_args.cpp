@@ -39,6 +39,8 @@ std::string describe_json_value(const nlohmann::json& value) {
             return "sequence";
         case nlohmann::json::value_t::object:
             return "map";
+        case nlohmann::json::value_t::binary:
+            return "byte array";
         default:
             return "value";
     }
@@ -90,6 +92,7 @@ std::int64_t CommandArgs::integer(std::string_view key) const {
 
 std::vector<std::uint8_t> CommandArgs::bytes(std::string_view key) const {
     const auto& value = member(key);
+    if (value.is_binary()) return value.get_binary();
     if (!value.is_array()) fail(key, type_error(value, "an array of bytes"));
     std::vector<std::uint8_t> out;
     out.reserve(value.size());
@@ -104,6 +107,16 @@ std::vector<std::uint8_t> CommandArgs::bytes(std::string_view key) const {
         out.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
     }
     return out;
+}
+
+std::vector<std::uint8_t> take_bytes(InvokeRequest& request, std::string_view key) {
+    CommandArgs args(request);
+    if (!request.bytes_payload && request.args.is_object()) {
+        auto it = request.args.find(key);
+        if (it != request.args.end() && it->is_binary())
+            return std::move(static_cast<std::vector<std::uint8_t>&>(it->get_binary()));
+    }
+    return args.bytes(key);
 }
 
 }  // namespace framework

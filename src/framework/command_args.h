@@ -28,7 +28,8 @@ public:
 
     /// A JSON string.
     std::string string(std::string_view key) const;
-    /// An array whose every element is an integer from 0 to 255.
+    /// An array whose every element is an integer from 0 to 255, or a byte array the page
+    /// posted as bytes (a JSON binary value).
     std::vector<std::uint8_t> bytes(std::string_view key) const;
     /// A JSON integer that fits 64 signed bits.
     std::int64_t integer(std::string_view key) const;
@@ -43,6 +44,10 @@ private:
     const nlohmann::json* args_;
     bool bytes_payload_;
 };
+
+/// Reads `key` of the request as `CommandArgs::bytes` does, moving a posted byte array out of
+/// the arguments instead of copying it: a file to save may be very large.
+std::vector<std::uint8_t> take_bytes(InvokeRequest& request, std::string_view key);
 
 /// How the argument reader names a JSON value it did not expect: "integer `5`",
 /// "string \"x\"", "sequence", "map", "null" and so on.

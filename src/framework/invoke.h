@@ -32,14 +32,19 @@ public:
 
     void resolve(nlohmann::json value) const { answer(true, std::move(value)); }
     void reject(const std::string& error) const { answer(false, error); }
+    /// How often the call was answered, the ignored answers included: a dispatcher that
+    /// answers twice has a fault even though the page sees only the first answer.
+    int answers_given() const { return shared_->given.load(); }
 
 private:
     struct Shared {
         explicit Shared(Reply r) : reply(std::move(r)) {}
         Reply reply;
         std::atomic<bool> answered{false};
+        std::atomic<int> given{0};
     };
     void answer(bool ok, nlohmann::json value) const {
+        ++shared_->given;
         if (!shared_->answered.exchange(true)) shared_->reply(ok, std::move(value));
     }
     std::shared_ptr<Shared> shared_;

@@ -59,18 +59,80 @@ struct PageCall {
     InvokeRequest request;
 };
 
+// Puts each posted byte array into the argument that "binary" names for it. The names must
+// match the arrays one for one and name arguments the JSON does not hold itself.
+bool attach_byte_arguments(PageCall& call, const nlohmann::json& message,
+                           std::vector<std::vector<std::uint8_t>>& attached) {
+    auto names = message.find("binary");
+    if (names == message.end()) return attached.empty();
+    if (!names->is_array() || names->size() != attached.size() || !call.request.args.is_object()) return false;
+    for (std::size_t i = 0; i < attached.size(); ++i) {
+        const auto& name = (*names)[i];
+        if (!name.is_string() || call.request.args.contains(name.get<std::string>())) return false;
+        call.request.args[name.get<std::string>()] = nlohmann::json::binary(std::move(attached[i]));
+    }
+    return true;
+}
+
+// Builds the document as the library's parser does, but stops at the first container that
+// would open deeper than the limit. The library's parse callback only discards such values and
+// reads on, keeping a stack entry for every bracket, so a page could make it spend gigabytes.
+class BoundedDocument : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+public:
+    explicit BoundedDocument(nlohmann::json& root) : json_sax_dom_parser(root, false) {}
+    bool start_object(std::size_t size) { return enter() && json_sax_dom_parser::start_object(size); }
+    bool start_array(std::size_t size) { return enter() && json_sax_dom_parser::start_array(size); }
+    bool end_object() {
+        --depth_;
+        return json_sax_dom_parser::end_object();
+    }
+    bool end_array() {
+        --depth_;
+        return json_sax_dom_parser::end_array();
+    }
+    bool too_deep() const { return too_deep_; }
+
+private:
+    bool enter() {
+        too_deep_ = ++depth_ > max_message_depth;
+        return !too_deep_;
+    }
+    int depth_ = 0;
+    bool too_deep_ = false;
+};
+
+// The digit's value, or 16 for anything that is not a hex digit.
+unsigned hex_value(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+    return 16;
+}
+
+// The value of the \uXXXX escape at `at`, if one is there.
+std::optional<unsigned> escape_at(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const unsigned digit = hex_value(text[i]);
+        if (digit > 15) return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
 // Either the call or the text to refuse it with.
-std::variant<PageCall, std::string> decode_message(std::string_view text, const std::string& window_label) {
-    bool too_deep = false;
-    auto message = nlohmann::json::parse(
-        text,
-        [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            if (depth > max_message_depth) too_deep = true;
-            return !too_deep;
-        },
-        false);
-    if (too_deep) return std::string("the call's arguments nest too deeply");
-    if (message.is_discarded()) return std::string("the call's arguments are not valid JSON");
+std::variant<PageCall, std::string> decode_message(std::string_view text, const std::string& window_label,
+                                                   std::vector<std::vector<std::uint8_t>>& attached) {
+    if (text.size() > page_message_limit) return oversized_message_refusal();
+    const auto mended = mend_lone_surrogates(text);
+    if (mended) text = *mended;
+    nlohmann::json message;
+    BoundedDocument document(message);
+    // Strict: nothing but whitespace may follow the message.
+    bool parsed = nlohmann::json::sax_parse(text, &document, nlohmann::json::input_format_t::json, true);
+    if (document.too_deep()) return std::string("the call's arguments nest too deeply");
+    if (!parsed || message.is_discarded()) return std::string("the call's arguments are not valid JSON");
     if (!message.is_object()) return std::string("invalid call message");
     auto key = message.find("key");
     auto cmd = message.find("cmd");
@@ -87,6 +149,7 @@ std::variant<PageCall, std::string> decode_message(std::string_view text, const 
     } else if (auto args = message.find("args"); args != message.end()) {
         call.request.args = std::move(*args);
     }
+    if (!attach_byte_arguments(call, message, attached)) return std::string("invalid call message");
     return call;
 }
 
@@ -120,6 +183,38 @@ const std::string& invoke_key() {
     return key;
 }
 
+std::string oversized_message_refusal() {
+    return "the call's message is larger than the limit of " + std::to_string(page_message_limit) + " bytes";
+}
+
+std::optional<std::string> mend_lone_surrogates(std::string_view text) {
+    std::optional<std::string> mended;
+    std::size_t copied = 0;  // text before this is in `mended` already
+    for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at)) {
+        // Escapes belong inside strings, and a backslash anywhere else fails the parse anyway,
+        // so every backslash starts one.
+        const auto unit = escape_at(text, at);
+        if (!unit || *unit < 0xD800 || *unit > 0xDFFF) {
+            at += 2;
+            continue;
+        }
+        if (*unit <= 0xDBFF) {
+            const auto next = escape_at(text, at + 6);
+            if (next && *next >= 0xDC00 && *next <= 0xDFFF) {
+                at += 12;  // a pair
+                continue;
+            }
+        }
+        if (!mended) mended.emplace();
+        mended->append(text.substr(copied, at - copied));
+        mended->append("\\ufffd");
+        at += 6;
+        copied = at;
+    }
+    if (mended) mended->append(text.substr(copied));
+    return mended;
+}
+
 std::string page_bridge_script(std::string_view key, bool global_page_api) {
     // Plain ES2017 so it runs before and apart from the page's own build. Everything the call
     // path relies on is taken at document start, before any page script could replace it.
@@ -130,17 +225,55 @@ std::string page_bridge_script(std::string_view key, bool global_page_api) {
   var channel = handlers && handlers[@HANDLER@];
   if (!channel) return;
   var key = @KEY@;
+  var limit = @LIMIT@;
   var post = channel.postMessage.bind(channel);
   var stringify = JSON.stringify, parse = JSON.parse, slice = Array.prototype.slice;
   var Box = Promise, ByteArray = Uint8Array, Buffer = ArrayBuffer, isView = ArrayBuffer.isView;
+  var own = Object.prototype.hasOwnProperty, isArray = Array.isArray;
+
+  var fromCharCode = String.fromCharCode, apply = Function.prototype.apply;
+
+  // Arguments that are byte arrays travel beside the JSON text, each as a text of one
+  // character per byte, which WebKit carries as one byte per character (a typed array would
+  // reach the shell as an object with a property per byte). Answers the other arguments and
+  // fills `names` and `texts`; nothing here holds the key, since page scripts may have
+  // replaced what it calls.
+  function separateBytes(args, names, texts) {
+    if (!args || typeof args !== "object" || isArray(args) || args instanceof Buffer || isView(args)) return args;
+    var rest = {};
+    for (var name in args) {
+      if (!own.call(args, name)) continue;
+      var value = args[name];
+      if (value instanceof Buffer) value = new ByteArray(value);
+      else if (!(value instanceof ByteArray)) {
+        rest[name] = value;
+        continue;
+      }
+      var parts = [];
+      for (var at = 0; at < value.length; at += 32768)
+        parts[parts.length] = apply.call(fromCharCode, null, value.subarray(at, at + 32768));
+      names[names.length] = name;
+      texts[texts.length] = parts.join("");
+    }
+    return names.length ? rest : args;
+  }
 
   function invoke(cmd, args) {
     return new Box(function (resolve, reject) {
-      var message = { cmd: cmd, key: key };
-      if (args instanceof Buffer) message.bytes = slice.call(new ByteArray(args));
-      else if (isView(args)) message.bytes = slice.call(new ByteArray(args.buffer, args.byteOffset, args.byteLength));
-      else message.args = args === undefined ? {} : args;
-      post(stringify(message)).then(function (text) {
+      // Built as literals: an assignment could reach a setter a page script put on Object.prototype.
+      var message, names = [], texts = [];
+      if (args instanceof Buffer) message = { cmd: cmd, key: key, bytes: slice.call(new ByteArray(args)) };
+      else if (isView(args))
+        message = { cmd: cmd, key: key, bytes: slice.call(new ByteArray(args.buffer, args.byteOffset, args.byteLength)) };
+      else {
+        var rest = args === undefined ? {} : separateBytes(args, names, texts);
+        message = names.length ? { cmd: cmd, key: key, args: rest, binary: names } : { cmd: cmd, key: key, args: rest };
+      }
+      var text = stringify(message);
+      // The shell refuses it unread; refused here, it never has to cross to the shell at all.
+      // Byte arrays are not JSON and are not counted: a large file to save must still go.
+      if (text.length > limit) return reject(@OVERSIZED@);
+      post(names.length ? { text: text, bytes: texts } : text).then(function (text) {
         var reply = parse(text);
         if (reply.ok) resolve(reply.value);
         else reject(reply.value);
@@ -193,6 +326,8 @@ std::string page_bridge_script(std::string_view key, bool global_page_api) {
     replace("@HANDLER@", script_literal(std::string(page_bridge_handler)));
     replace("@KEY@", script_literal(std::string(key)));
     replace("@GLOBAL@", global_page_api ? "true" : "false");
+    replace("@LIMIT@", std::to_string(page_message_limit));
+    replace("@OVERSIZED@", script_literal(oversized_message_refusal()));
     return script;
 }
 
@@ -218,8 +353,8 @@ std::optional<std::string> acl_refusal(const ResolvedCapability& capability, con
 }
 
 void handle_page_message(App& app, const MessageSource& source, std::string_view text,
-                         InvokeResolver resolver) {
-    auto decoded = decode_message(text, source.window_label);
+                         InvokeResolver resolver, std::vector<std::vector<std::uint8_t>> attached) {
+    auto decoded = decode_message(text, source.window_label, attached);
     if (auto* refusal = std::get_if<std::string>(&decoded)) return resolver.reject(*refusal);
     auto& call = std::get<PageCall>(decoded);
     if (!same_key(call.key, invoke_key())) return resolver.reject("invalid invoke key");

@@ -19,8 +19,8 @@ void notify(App& app, const InvokeRequest& request) {
     auto title = args.string("title");
     auto body = args.string("body");
     // Failing to show it is not the page's concern; the answer stays null.
-    (void)app.notifications().show(cut_code_points(title, notify_title_limit),
-                                   cut_code_points(body, notify_body_limit));
+    (void)app.notifications().show(replace_nul(cut_code_points(title, notify_title_limit)),
+                                   replace_nul(cut_code_points(body, notify_body_limit)));
     if (auto main = app.get_window("main"); main && !main->is_focused()) main->request_user_attention();
 }
 

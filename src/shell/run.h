@@ -17,6 +17,10 @@ framework::Context create_context_or_exit(size_t stack_bytes, std::function<fram
 /// Builds the application; ends the process with 101 when the build or setup fails.
 std::unique_ptr<framework::App> build_or_exit(framework::Builder& builder, framework::Context context);
 
+/// The program's application, wired in order: the six plugins, the command dispatcher and the
+/// setup hook. Not built yet.
+framework::Builder program_builder(framework::BackendFactory backend);
+
 /// `run` against a given backend, so tests can drive the whole start.
 int run_with(framework::BackendFactory backend, std::optional<std::vector<std::string>> args = {});
 

@@ -57,7 +57,7 @@ framework::Task<void> save_file(framework::App& app, framework::InvokeRequest re
     try {
         framework::CommandArgs args(request);
         name = args.string("name");
-        bytes = args.bytes("bytes");
+        bytes = framework::take_bytes(request, "bytes");
     } catch (const framework::ArgumentError& e) {
         refusal = e.what();
     }

@@ -1,8 +1,12 @@
 #include "shell/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstddef>
-#include <fstream>
+#include <cstdint>
 #include <string_view>
 #include <system_error>
 
@@ -131,22 +135,63 @@ std::optional<Settings> parse_settings(const std::string& text) {
     return reader.result();
 }
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+// Closes the descriptor when the read or write is over, whichever way it ends.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    /// Closes now and answers errno of a failed close, or 0.
+    int close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+bool is_regular(int fd) {
+    struct stat status;
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Opened without blocking, so that a FIFO or a device in the file's place cannot hold the
+// start; only a regular file of at most the size limit is read, and nothing of a larger one.
+std::optional<std::string> read_settings_file(const std::filesystem::path& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0) {
+        return std::nullopt;
+    }
+    struct stat status;
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uintmax_t>(status.st_size) > settings_size_limit) {
         return std::nullopt;
     }
     std::string text;
     char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;  // a read error: unreadable
+        }
+        if (n == 0) {
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        // The file may have grown since it was measured.
+        if (text.size() > settings_size_limit) {
+            return std::nullopt;
+        }
     }
-    // A read error (a folder in the file's place, say) sets badbit; the end of the file
-    // sets only eofbit and failbit.
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return text;
 }
 
 std::string describe_errno(const std::string& what, const std::filesystem::path& path, int error) {
@@ -168,13 +213,13 @@ Settings load_settings(const std::optional<std::filesystem::path>& path) {
         return {};
     }
     try {
-        const auto text = read_whole_file(*path);
+        const auto text = read_settings_file(*path);
         if (!text) {
             return {};
         }
         return parse_settings(*text).value_or(Settings{});
     } catch (const std::exception&) {
-        // Out of memory on an absurdly large file, for one: still only a preference.
+        // Out of memory, for one: still only a preference.
         return {};
     }
 }
@@ -185,15 +230,31 @@ std::string write_settings(const Settings& settings) {
 }
 
 std::optional<std::string> save_settings(const std::filesystem::path& path, const std::string& text) {
+    // Without blocking for the same reason as the read: this runs on the main thread, and
+    // opening a FIFO for writing waits for a reader. Without one it fails at once (ENXIO).
     errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    FileDescriptor file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (file.get() < 0) {
         return describe_errno("cannot open", path, errno);
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-        return describe_errno("cannot write", path, errno);
+    if (!is_regular(file.get())) {
+        return "cannot write " + path.string() + ": not a regular file";
+    }
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(file.get(), text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return describe_errno("cannot write", path, errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // Some file systems report a failed write only when the file is closed.
+    if (const int error = file.close(); error != 0) {
+        return describe_errno("cannot write", path, error);
     }
     return std::nullopt;
 }

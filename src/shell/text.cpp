@@ -13,4 +13,16 @@ std::string cut_code_points(std::string_view text, std::size_t limit) {
     return std::string(text);
 }
 
+std::string replace_nul(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\0')
+            out += "\xEF\xBF\xBD";
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace shell

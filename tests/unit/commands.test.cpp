@@ -2,6 +2,8 @@
 // name matching; argument errors; and the four commands that answer at once.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 
 #include "command_app.h"
@@ -154,6 +156,106 @@ TEST_F(CommandApp, MalformedMessagesAreRefusedWithoutReachingAnything) {
     EXPECT_TRUE(main().emitted.empty());
 }
 
+TEST_F(CommandApp, PostedBytesMustMatchTheArgumentsThatNameThem) {
+    Counting counting;
+    start(counting.handler());
+    const json key = framework::invoke_key();
+    struct Case {
+        const char* what;
+        json message;
+        std::size_t arrays;
+    } cases[] = {
+        {"bytes nobody names", {{"cmd", "save_file"}, {"key", key}, {"args", {{"name", "a"}}}}, 1},
+        {"a name without bytes", {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {"bytes"}}}, 0},
+        {"more names than arrays",
+         {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {"a", "b"}}}, 1},
+        {"a name the JSON holds too",
+         {{"cmd", "save_file"}, {"key", key}, {"args", {{"bytes", {1}}}}, {"binary", {"bytes"}}}, 1},
+        {"a name that is no text", {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {5}}}, 1},
+        {"names that are no list", {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", "bytes"}}, 1},
+        {"arguments that are no object", {{"cmd", "save_file"}, {"key", key}, {"args", {1}}, {"binary", {"bytes"}}}, 1},
+    };
+    for (const auto& c : cases) {
+        auto answer = std::make_shared<command_test::Answer>();
+        framework::handle_page_message(
+            *app, {"main", command_test::app_page}, c.message.dump(),
+            framework::InvokeResolver([answer](bool ok, json v) { answer->set(ok, v); }),
+            std::vector<std::vector<std::uint8_t>>(c.arrays, std::vector<std::uint8_t>{1, 2}));
+        ASSERT_TRUE(answer->ready()) << c.what;
+        EXPECT_EQ(answer->value(), "invalid call message") << c.what;
+    }
+    EXPECT_EQ(*counting.calls, 0);
+}
+
+TEST_F(CommandApp, PostedBytesKeepTheArgumentErrorsOfTheirCommand) {
+    // The name is still read first, and a byte array where text belongs is a type error.
+    const json key = framework::invoke_key();
+    auto post_with_bytes = [&](json args, std::vector<std::string> names) {
+        auto answer = std::make_shared<command_test::Answer>();
+        json message{{"cmd", "save_file"}, {"key", key}, {"args", std::move(args)}, {"binary", names}};
+        framework::handle_page_message(
+            *app, {"main", command_test::app_page}, message.dump(),
+            framework::InvokeResolver([answer](bool ok, json v) { answer->set(ok, std::move(v)); }),
+            std::vector<std::vector<std::uint8_t>>(names.size(), std::vector<std::uint8_t>{1}));
+        return answered(answer).value();
+    };
+    EXPECT_EQ(post_with_bytes(json::object(), {"bytes"}),
+              "invalid args `name` for command `save_file`: command save_file missing required key name");
+    EXPECT_EQ(post_with_bytes(json::object(), {"name", "bytes"}),
+              "invalid args `name` for command `save_file`: invalid type: byte array, expected a string");
+    EXPECT_TRUE(record->dialog.shown().empty());
+}
+
+// A call padded with blanks to `size` bytes: valid JSON whatever the size.
+std::string app_info_call_of_size(std::size_t size) {
+    std::string text = R"({"cmd":"app_info","args":{},"key":")" + framework::invoke_key() + "\"}";
+    text.resize(size, ' ');
+    return text;
+}
+
+TEST_F(CommandApp, AMessageAboveTheSizeLimitIsRefusedUnread) {
+    Counting counting;
+    start(counting.handler());
+    const auto& at_limit = answered(post_text(app_info_call_of_size(framework::page_message_limit)));
+    EXPECT_TRUE(at_limit.ok()) << at_limit.value();
+    const auto& over = answered(post_text(app_info_call_of_size(framework::page_message_limit + 1)));
+    EXPECT_FALSE(over.ok());
+    EXPECT_EQ(over.value(), framework::oversized_message_refusal());
+    EXPECT_NE(over.value().get<std::string>().find(std::to_string(framework::page_message_limit) + " bytes"),
+              std::string::npos);
+    EXPECT_EQ(*counting.calls, 1);
+}
+
+long peak_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(CommandApp, NestingStopsTheParseAtTheDepthLimit) {
+    Counting counting;
+    start(counting.handler());
+    // The message object and "args" are two levels; the payload brings the rest.
+    auto emit_nested = [](int levels) {
+        return R"({"cmd":"event:emit","key":")" + framework::invoke_key() +
+               R"(","args":{"event":"x","payload":)" + repeat("[", levels - 2) + repeat("]", levels - 2) +
+               "}}";
+    };
+    EXPECT_TRUE(answered(post_text(emit_nested(256))).ok());
+    const auto& deeper = answered(post_text(emit_nested(257)));
+    EXPECT_FALSE(deeper.ok());
+    EXPECT_EQ(deeper.value(), "the call's arguments nest too deeply");
+
+    // Thirty-two million open brackets: reading on past the limit would keep an entry for each.
+    const std::string brackets = R"({"cmd":"event:emit","key":")" + framework::invoke_key() +
+                                 R"(","args":{"event":"x","payload":)" + std::string(32'000'000, '[');
+    const long before = peak_kib();
+    const auto& refused = answered(post_text(brackets));
+    EXPECT_EQ(refused.value(), "the call's arguments nest too deeply");
+    EXPECT_LT(peak_kib() - before, 32 * 1024) << "KiB more at the peak";
+    EXPECT_EQ(*counting.calls, 0);
+}
+
 TEST_F(CommandApp, ThePagesOwnEventSubscriptionAndEmitAreServedByTheFramework) {
     Counting counting;
     start(counting.handler());
@@ -287,6 +389,44 @@ TEST_F(CommandApp, NotifyCutsTitleAndBodyByCodePoints) {
     EXPECT_EQ(record->notifications.shown().size(), std::size(cases));
     EXPECT_EQ(shell::cut_code_points("", 0), "");
     EXPECT_EQ(shell::cut_code_points("ab", 0), "");
+}
+
+// Page text reaches the bridge as JSON.stringify writes it: a lone surrogate as an escape,
+// which UTF-8 cannot carry, and NUL as \u0000, which ends a C string.
+TEST_F(CommandApp, NotifyReplacesWhatANotificationCannotCarry) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case {
+        const char* why;
+        std::string json, shown;
+    } cases[] = {
+        {"NUL inside", R"(A\u0000B)", "A" + replacement + "B"},
+        {"a lone high surrogate", R"(x\ud800y)", "x" + replacement + "y"},
+        {"a lone low surrogate", R"(\uDC00)", replacement},
+        {"a high surrogate at the end", R"(x\ud83d)", "x" + replacement},
+        {"two high surrogates", R"(\ud800\ud800)", replacement + replacement},
+        {"a lone one before a pair", R"(\ud800\ud83d\ude00)", replacement + "\xF0\x9F\x98\x80"},
+        {"a pair stays", R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},
+        {"an escaped backslash before u", R"(\\ud800)", R"(\ud800)"},
+        {"an escaped backslash, then a lone one", R"(\\\ud800)", "\\" + replacement},
+    };
+    auto notify_text = [](const std::string& title_json, const std::string& body_json) {
+        return R"({"cmd":"notify","key":")" + framework::invoke_key() + R"(","args":{"title":")" +
+               title_json + R"(","body":")" + body_json + R"("}})";
+    };
+    for (const auto& c : cases) {
+        const auto& a = answered(post_text(notify_text(c.json, c.json)));
+        EXPECT_TRUE(a.ok()) << c.why << ": " << a.value();
+        ASSERT_FALSE(record->notifications.shown().empty()) << c.why;
+        EXPECT_EQ(record->notifications.shown().back().title, c.shown) << c.why;
+        EXPECT_EQ(record->notifications.shown().back().body, c.shown) << c.why;
+    }
+    // One character for one: the cut still counts as before.
+    EXPECT_TRUE(answered(post_text(notify_text(repeat(R"(\u0000)", 121), repeat(R"(\ud800)", 301)))).ok());
+    EXPECT_EQ(record->notifications.shown().back().title, repeat(replacement, 120));
+    EXPECT_EQ(record->notifications.shown().back().body, repeat(replacement, 300));
+    EXPECT_EQ(record->notifications.shown().size(), std::size(cases) + 1);
+    EXPECT_EQ(framework::mend_lone_surrogates(R"({"a":"\ud83d\ude00 \\ud800 \n"})"), std::nullopt)
+        << "a text with nothing to mend is left as it is";
 }
 
 TEST_F(CommandApp, NotifyRequestsAttentionOnlyWhenTheMainWindowIsUnfocused) {

@@ -1,8 +1,8 @@
 // The Linux sides of start at sign-in and the global shortcut that need no display: the
-// autostart entry's text and file, and shortcut values as accelerators.
+// autostart entry's text and file, and shortcut values as keyboard positions.
 #include "framework/desktop_entry.h"
-#include "framework/gtk/gtk_accelerator.h"
 #include "framework/gtk/gtk_facilities.h"
+#include "framework/gtk/gtk_key_position.h"
 #include "framework/paths.h"
 #include "shell_app.h"
 
@@ -43,15 +43,23 @@ TEST(DesktopEntry, ApplicationEntryHasTheKeysAStartEntryNeeds) {
               "Terminal=false\n");
 }
 
-TEST(Accelerator, MapsShortcutValuesToKeybinderNames) {
+TEST(KeyPosition, MapsShortcutValuesToTheKeysAtTheirPlaces) {
+    using framework::gtk::KeyPosition;
+    const unsigned ctrl_alt = Modifier::ctrl | Modifier::alt;
     const struct {
         framework::Shortcut shortcut;
-        std::optional<std::string> name;
+        std::optional<KeyPosition> position;
     } cases[] = {
-        {{Modifier::ctrl | Modifier::alt, "KeyN"}, "<Ctrl><Alt>n"},
-        {{Modifier::shift | Modifier::super, "Digit7"}, "<Shift><Super>7"},
-        {{Modifier::ctrl, "F12"}, "<Ctrl>F12"},
-        {{Modifier::ctrl, "F24"}, "<Ctrl>F24"},
+        {{ctrl_alt, "KeyN"}, KeyPosition{"AB06", ctrl_alt}},
+        {{Modifier::ctrl, "KeyQ"}, KeyPosition{"AD01", Modifier::ctrl}},
+        {{Modifier::ctrl, "KeyP"}, KeyPosition{"AD10", Modifier::ctrl}},
+        {{Modifier::ctrl, "KeyL"}, KeyPosition{"AC09", Modifier::ctrl}},
+        {{Modifier::ctrl, "KeyZ"}, KeyPosition{"AB01", Modifier::ctrl}},
+        {{Modifier::shift | Modifier::super, "Digit7"},
+         KeyPosition{"AE07", Modifier::shift | Modifier::super}},
+        {{Modifier::ctrl, "Digit0"}, KeyPosition{"AE10", Modifier::ctrl}},
+        {{Modifier::ctrl, "F12"}, KeyPosition{"FK12", Modifier::ctrl}},
+        {{Modifier::ctrl, "F24"}, KeyPosition{"FK24", Modifier::ctrl}},
         {{Modifier::ctrl, "F25"}, std::nullopt},
         {{Modifier::ctrl, "F0"}, std::nullopt},
         {{Modifier::ctrl, "F01"}, std::nullopt},
@@ -63,7 +71,7 @@ TEST(Accelerator, MapsShortcutValuesToKeybinderNames) {
         {{1u << 7, "KeyN"}, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(framework::gtk::accelerator_name(c.shortcut), c.name) << c.shortcut.code;
+        EXPECT_EQ(framework::gtk::key_position(c.shortcut), c.position) << c.shortcut.code;
 }
 
 class XdgAutostart : public ShellApp {

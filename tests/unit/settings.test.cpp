@@ -1,5 +1,9 @@
 #include "shell/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +54,13 @@ std::string nested_under_ignored_member(int inner) {
     return R"({"deep":)"s + std::string(inner, '[') + std::string(inner, ']') + R"(,"told_about_tray":true})";
 }
 
+// The compact record followed by blanks, `size` bytes in all.
+std::string padded_to(std::size_t size) {
+    std::string text = R"({"told_about_tray":true})";
+    text.resize(size, ' ');
+    return text;
+}
+
 std::string with_ignored_string(const std::string& raw) {
     return R"({"note":")" + raw + R"(","told_about_tray":true})";
 }
@@ -82,6 +93,7 @@ const std::vector<ReadCase> read_cases = {
     {"array holding true", "[ true ]", true},
     {"array holding false", "[false]", false},
     {"nesting at the limit", nested_under_ignored_member(127), true},
+    {"a file of exactly the size limit", padded_to(shell::settings_size_limit), true},
 
     {"empty file", "", false},
     {"only whitespace", " \n", false},
@@ -131,6 +143,7 @@ const std::vector<ReadCase> read_cases = {
     {"truncated sequence", with_ignored_string("\xE2\x82"), false},
     {"truncated sequence at the end of the file", written_true + "\xE2\x82", false},
     {"nesting beyond the limit", nested_under_ignored_member(128), false},
+    {"one byte over the size limit", padded_to(shell::settings_size_limit + 1), false},
 };
 
 TEST_F(SettingsFile, ReaderAcceptsOnlyWellFormedRecords) {
@@ -146,6 +159,37 @@ TEST_F(SettingsFile, AbsentOrUnreadableFileGivesDefaults) {
     EXPECT_FALSE(shell::load_settings(dir / "missing.json").told_about_tray);
     fs::create_directory(dir / "folder.json");
     EXPECT_FALSE(shell::load_settings(dir / "folder.json").told_about_tray);
+}
+
+// Without the non-blocking open these would wait for a writer or reader that never comes.
+TEST_F(SettingsFile, AFifoInTheFilesPlaceIsNeitherWaitedForNorWrittenTo) {
+    const auto path = dir / "settings.json";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(shell::load_settings(path).told_about_tray);
+
+    // Nobody reading: the open fails at once.
+    ASSERT_TRUE(shell::save_settings(path, written_true).has_value());
+    // Somebody reading: it is still no file, and nothing reaches the reader.
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const auto error = shell::save_settings(path, written_true);
+    char byte;
+    const auto got = ::read(reader, &byte, 1);
+    ::close(reader);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("not a regular file"), std::string::npos) << *error;
+    EXPECT_LE(got, 0);
+    EXPECT_TRUE(fs::is_fifo(path));
+}
+
+TEST_F(SettingsFile, ADeviceInTheFilesPlaceIsNotRead) {
+    // /dev/zero never ends: reading it would fill the memory.
+    fs::create_symlink("/dev/zero", dir / "settings.json");
+    EXPECT_FALSE(shell::load_settings(dir / "settings.json").told_about_tray);
+    // A link to a regular file is read like the file.
+    const auto real = put("real.json", written_true);
+    fs::create_symlink(real, dir / "linked.json");
+    EXPECT_TRUE(shell::load_settings(dir / "linked.json").told_about_tray);
 }
 
 TEST(SettingsPath, JoinsTheFileNameOntoAKnownFolder) {

@@ -1,5 +1,5 @@
 #pragma once
-// A shell application on the testing backend, wired as `run` wires it, with private
+// A shell application on the testing backend, wired by the program's own builder, with private
 // configuration folders.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -54,20 +54,8 @@ protected:
         app.reset();
         record = std::make_shared<TestingBackend::Record>();
         prepare(*record);
-        const auto shortcut = shell::quick_note_shortcut();
-        framework::Builder builder(framework::testing::backend_factory(record));
-        builder.plugin(framework::plugins::single_instance({shell::on_second_instance}))
-            .plugin(framework::plugins::notifications())
-            .plugin(framework::plugins::opener())
-            .plugin(framework::plugins::dialog())
-            .plugin(framework::plugins::autostart({{"--hidden"}}))
-            .plugin(framework::plugins::global_shortcut(
-                {[shortcut](framework::App& a, const framework::Shortcut& pressed,
-                            framework::ShortcutState s) {
-                    shell::on_quick_note_shortcut(a, shortcut, pressed, s);
-                }}))
-            .args(std::move(args))
-            .setup([shortcut](framework::App& a) { return shell::setup(a, shortcut); });
+        auto builder = shell::program_builder(framework::testing::backend_factory(record));
+        builder.args(std::move(args));
         app = builder.build(context());
     }
 

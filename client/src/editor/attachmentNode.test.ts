@@ -1,5 +1,5 @@
 import { Editor } from '@tiptap/core';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { editorExtensions } from './extensions';
 import { attachmentHtml } from './htmlText';
 
@@ -8,6 +8,11 @@ vi.mock('../files', async (original) => ({
   ...(await original<typeof import('../files')>()),
   fileUrl,
 }));
+
+// The view loads the store module lazily; loaded once here, every view finds it at hand.
+beforeAll(async () => {
+  await import('../files');
+});
 
 let editor: Editor | undefined;
 afterEach(() => {
@@ -27,10 +32,16 @@ async function mounted(info: { id: string; name: string; mime: string; size: num
   const element = document.createElement('div');
   document.body.append(element);
   editor = new Editor({ element, extensions: editorExtensions(), content: attachmentHtml(info) });
+  return filledView(element);
+}
+
+/** The attachment's view once it has drawn its image or chip. */
+async function filledView(element: HTMLElement): Promise<HTMLElement> {
+  await vi.waitFor(() => expect(element.querySelector('.att > *')).not.toBeNull(), {
+    timeout: 15_000,
+  });
   await new Promise((done) => setTimeout(done));
-  const view = element.querySelector<HTMLElement>('.att');
-  expect(view).not.toBeNull();
-  return view!;
+  return element.querySelector<HTMLElement>('.att')!;
 }
 
 describe('the attachment view', () => {
@@ -76,12 +87,13 @@ describe('the attachment view', () => {
   });
 
   it('reads a size that is not a number as 0', async () => {
+    const element = document.body.appendChild(document.createElement('div'));
     editor = new Editor({
-      element: document.body.appendChild(document.createElement('div')),
+      element,
       extensions: editorExtensions(),
       content: '<div data-attachment id="f4" name="notes.txt" mime="text/plain" size="big"></div>',
     });
-    await new Promise((done) => setTimeout(done));
-    expect(document.querySelector('.att-chip')!.textContent).toBe('notes.txt · 0 B');
+    const view = await filledView(element);
+    expect(view.querySelector('.att-chip')!.textContent).toBe('notes.txt · 0 B');
   });
 });

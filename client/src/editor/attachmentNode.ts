@@ -4,7 +4,7 @@
  */
 import { mergeAttributes, Node } from '@tiptap/core';
 import type { NodeViewRendererProps } from '@tiptap/core';
-import { fileUrl, isImage, sizeText } from '../files';
+import type * as Files from '../files';
 
 /** The bubbling DOM event a file chip dispatches, with the node's attributes as its detail. */
 export const OPEN_ATTACHMENT_EVENT = 'open-attachment';
@@ -47,33 +47,42 @@ export const Attachment = Node.create({
   },
 });
 
+/**
+ * The attachments store is loaded at boot beside this schema but lives in a chunk of its own;
+ * importing it lazily keeps the schema's chunk from taking the store and everything under it.
+ */
+const files = (): Promise<typeof Files> => import('../files');
+
 function attachmentView({ node }: NodeViewRendererProps) {
   const { id, name, mime, size } = node.attrs as Record<string, unknown>;
   const dom = document.createElement('div');
+  dom.className = 'att';
   dom.contentEditable = 'false';
-  if (isImage(String(mime))) {
-    dom.className = 'att att-img';
-    const img = document.createElement('img');
-    img.alt = String(name);
-    img.loading = 'lazy';
-    dom.append(img);
-    void fileUrl(String(id)).then((url) => {
-      if (url === undefined) dom.classList.add('att-missing');
-      else img.src = url;
-    });
-  } else {
-    dom.className = 'att att-file';
-    const chip = document.createElement('button');
-    chip.type = 'button';
-    chip.className = 'att-chip';
-    chip.textContent = `${String(name) || 'File'} · ${sizeText(Number(size) || 0)}`;
-    chip.addEventListener('click', () => {
-      dom.dispatchEvent(
-        new CustomEvent(OPEN_ATTACHMENT_EVENT, { bubbles: true, detail: { ...node.attrs } }),
-      );
-    });
-    dom.append(chip);
-  }
+  void files().then(({ fileUrl, isImage, sizeText }) => {
+    if (isImage(String(mime))) {
+      dom.classList.add('att-img');
+      const img = document.createElement('img');
+      img.alt = String(name);
+      img.loading = 'lazy';
+      dom.append(img);
+      void fileUrl(String(id)).then((url) => {
+        if (url === undefined) dom.classList.add('att-missing');
+        else img.src = url;
+      });
+    } else {
+      dom.classList.add('att-file');
+      const chip = document.createElement('button');
+      chip.type = 'button';
+      chip.className = 'att-chip';
+      chip.textContent = `${String(name) || 'File'} · ${sizeText(Number(size) || 0)}`;
+      chip.addEventListener('click', () => {
+        dom.dispatchEvent(
+          new CustomEvent(OPEN_ATTACHMENT_EVENT, { bubbles: true, detail: { ...node.attrs } }),
+        );
+      });
+      dom.append(chip);
+    }
+  });
   return {
     dom,
     // The chip is a real button: the editor must not take its clicks and keys for editing.

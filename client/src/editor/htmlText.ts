@@ -6,12 +6,15 @@ import type { AttachmentInfo } from '../files';
  * goes first so the entities made after it are not escaped again.
  */
 export function escapeHtml(text: string): string {
+  if (!SPECIALS.test(text)) return text;
   return text
     .replace(/&/g, '&amp;')
     .replace(/</g, '&lt;')
     .replace(/>/g, '&gt;')
     .replace(/"/g, '&quot;');
 }
+
+const SPECIALS = /[&<>"]/;
 
 /** One paragraph per line of a plain text; lines end at line feeds only. */
 export function textToParagraphs(text: string): string {

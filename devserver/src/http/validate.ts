@@ -32,6 +32,9 @@ export function optionalString(obj: JsonObject, key: string): string | undefined
 export function expectId(obj: JsonObject, key: string, what = `"${key}"`): string {
   const value = expectString(obj, key, what);
   if (!isId(value)) throw badRequest(`${what} must be an id of 1 to 200 visible characters.`);
+  // An address folds these away (/api/notes/.. is /api), so such a thing could never be
+  // fetched, deleted or shared.
+  if (value === '.' || value === '..') throw badRequest(`${what} cannot be "." or "..".`);
   return value;
 }
 

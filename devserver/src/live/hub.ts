@@ -2,14 +2,25 @@ import type { IncomingMessage } from 'node:http';
 import { WebSocket, WebSocketServer } from 'ws';
 import { authBySecret, cookieValue, SESSION_COOKIE, type Auth } from '../accounts/authenticate.ts';
 import type { Db } from '../db.ts';
-import { isObject } from '../http/validate.ts';
+import { isId, isObject } from '../http/validate.ts';
 import { noteAudience } from '../sync/access.ts';
 import { getNote } from '../sync/store.ts';
 
 const AUTH_TIMEOUT_MS = 10_000;
 const AWARENESS_MAX = 64 * 1024;
+/** The largest message taken: the largest presence update with its note id and framing. */
+export const MESSAGE_MAX = AWARENESS_MAX + 1024;
+/** Notes one socket may have open at once; an editor holds one each. */
+export const OPEN_NOTES_MAX = 256;
+/**
+ * What may wait unsent to one socket. A peer that lets more pile up has stopped reading: it is
+ * dropped, and it syncs again when it reconnects.
+ */
+export const SEND_BUFFER_MAX = 1024 * 1024;
 /** Close code for a socket without a valid session. */
 export const CLOSE_SIGNED_OUT = 4401;
+/** Close code for a socket that breaks the channel's rules (too many open notes). */
+export const CLOSE_POLICY = 1008;
 
 interface LiveClient {
   ws: WebSocket;
@@ -22,7 +33,8 @@ interface LiveClient {
  * ("aw") between sockets that have the same note open and whose people may see it.
  */
 export class LiveHub {
-  private readonly wss = new WebSocketServer({ noServer: true, maxPayload: 1024 * 1024 });
+  // A larger message closes the socket (1009) before its body is read.
+  private readonly wss = new WebSocketServer({ noServer: true, maxPayload: MESSAGE_MAX });
   private readonly clients = new Set<LiveClient>();
 
   constructor(private readonly db: Db) {}
@@ -71,10 +83,14 @@ export class LiveHub {
       return;
     }
     const note = m['note'];
-    if (typeof note !== 'string') return;
+    if (typeof note !== 'string' || !isId(note)) return;
     if (m['t'] === 'open') {
       // Only interest: a note made on this device may reach the service after its editor opened.
       // Who may see the note is checked for every relayed message instead.
+      if (!client.open.has(note) && client.open.size >= OPEN_NOTES_MAX) {
+        client.ws.close(CLOSE_POLICY, 'too many open notes');
+        return;
+      }
       client.open.add(note);
     } else if (m['t'] === 'close') {
       client.open.delete(note);
@@ -124,7 +140,12 @@ export class LiveHub {
 }
 
 function send(client: LiveClient, message: unknown): void {
-  if (client.ws.readyState === WebSocket.OPEN) client.ws.send(JSON.stringify(message));
+  if (client.ws.readyState !== WebSocket.OPEN) return;
+  if (client.ws.bufferedAmount > SEND_BUFFER_MAX) {
+    client.ws.terminate();
+    return;
+  }
+  client.ws.send(JSON.stringify(message));
 }
 
 function sameOrigin(req: IncomingMessage): boolean {

@@ -22,6 +22,18 @@ export function decodeUpdate(text: string, what: string): Uint8Array {
   return bytes;
 }
 
+/** Whether content whose dependencies are missing waits in the document's store. */
+function hasWaiting(doc: Y.Doc): boolean {
+  const store = doc.store as unknown as { pendingStructs: unknown; pendingDs: unknown };
+  return Boolean(store.pendingStructs || store.pendingDs);
+}
+
+function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+  return Buffer.from(a.buffer, a.byteOffset, a.byteLength).equals(
+    Buffer.from(b.buffer, b.byteOffset, b.byteLength),
+  );
+}
+
 /**
  * Folds updates into a stored state. `changed` is false when the updates add nothing (already
  * known content), so that such a push neither counts as a write nor makes a version.
@@ -34,15 +46,21 @@ export function applyUpdates(
   const doc = new Y.Doc();
   try {
     Y.applyUpdate(doc, state);
-    let changed = false;
+    let integrated = false;
     doc.on('update', () => {
-      changed = true;
+      integrated = true;
     });
+    // Content whose dependencies are missing waits in the store, emits no update event, and
+    // must be kept, not dropped. What waited before is measured so that the same waiting
+    // update pushed again is known to add nothing.
+    const waitingBefore = hasWaiting(doc) ? Y.encodeStateAsUpdate(doc) : null;
     for (const update of updates) Y.applyUpdate(doc, update);
-    // Content whose dependencies are missing waits in the store; it must be kept, not dropped.
-    const store = doc.store as unknown as { pendingStructs: unknown; pendingDs: unknown };
-    if (store.pendingStructs || store.pendingDs) changed = true;
-    return { state: changed ? Y.encodeStateAsUpdate(doc) : state, changed };
+    if (!integrated && !hasWaiting(doc)) return { state, changed: false };
+    const after = Y.encodeStateAsUpdate(doc);
+    if (!integrated && waitingBefore && sameBytes(waitingBefore, after)) {
+      return { state, changed: false };
+    }
+    return { state: after, changed: true };
   } catch {
     throw badRequest('A document update does not fit the stored note.');
   } finally {

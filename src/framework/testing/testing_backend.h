@@ -77,6 +77,8 @@ public:
         bool started = false;
         bool second_instance = false;  // make start() act as a second launch
         std::string start_error;       // make start() fail
+        /// Runs once the event loop runs, as the user acting on the running program.
+        std::function<void(App&)> while_running;
 
         /// What the shell asked of the facilities below (and exit), in order.
         OperationLog operations;

@@ -197,7 +197,7 @@ describe('the ENEX file', () => {
       everything('One'),
       exportNote({ kind: 'list', items: [{ text: '<&>', checked: true, indent: 1 }] }),
     ];
-    const { doctype, root } = parseStrictXml(enexFile(notes.map(enexNote)));
+    const { doctype, root } = parseStrictXml(enexFile(notes.map((note) => enexNote(note))));
     expect(doctype).toContain('en-export SYSTEM');
     expect(root.name).toBe('en-export');
     const elements = childrenNamed(root, 'note');

@@ -1,7 +1,8 @@
 /** ENEX, the XML export format of Evernote: note elements, resources and the file around them. */
-import { toBase64 } from '../../sync/base64';
+import { base64Of } from './base64';
 import { enmlBody, xmlEscape } from './enml';
 import type { NoteForExport } from './exportNote';
+import type { HtmlNode } from './htmlTree';
 import { renderedBody } from './renderedBody';
 
 /** Where the format's owner publishes the document type definitions. */
@@ -18,16 +19,22 @@ export function enexTime(ms: number): string {
 /** An attachment as a resource element: its bytes as one base64 stream, its type and name. */
 export function enexResource(file: { bytes: Uint8Array; mime: string; name: string }): string {
   return (
-    `<resource><data encoding="base64">${toBase64(file.bytes)}</data>` +
+    `<resource><data encoding="base64">${base64Of(file.bytes)}</data>` +
     `<mime>${xmlEscape(file.mime || 'application/octet-stream')}</mime>` +
     `<resource-attributes><file-name>${xmlEscape(file.name)}</file-name></resource-attributes>` +
     '</resource>'
   );
 }
 
-/** A note as an ENEX note element, its ENML inside a CDATA section. */
-export function enexNote(note: NoteForExport): string {
-  const body = enmlBody(renderedBody(note), note).replace(/]]>/g, ']]&gt;');
+/**
+ * A note as an ENEX note element, its ENML inside a CDATA section. `rendered` is the note's
+ * `renderedBody`, for a caller that also writes the HTML page from it.
+ */
+export function enexNote(
+  note: NoteForExport,
+  rendered: readonly HtmlNode[] = renderedBody(note),
+): string {
+  const body = enmlBody(rendered, note).replace(/]]>/g, ']]&gt;');
   const content =
     '<?xml version="1.0" encoding="UTF-8"?>' +
     `<!DOCTYPE en-note SYSTEM "${ENEX_DTD_HOST}enml2.dtd"><en-note>${body}</en-note>`;

@@ -2,96 +2,86 @@
  * The ENML form of a rendered note body: well-formed XML that other note programs accept.
  * Images stored beside the note become en-media elements, task items become en-todo marks, the
  * HTML-only parts (checkboxes, their labels, table column groups) go, and the rest is written
- * as XML with every empty element closed.
+ * as XML with every void element closed.
  */
 import { escapeHtml } from '../../editor/htmlText';
 import type { NoteForExport } from './exportNote';
+import { element, VOID_ELEMENTS } from './htmlTree';
+import type { HtmlElement, HtmlNode } from './htmlTree';
 
-/** Elements that HTML readers take as having no end tag; everything else keeps one. */
-const VOID = new Set([
-  'area',
-  'base',
-  'br',
-  'col',
-  'embed',
-  'hr',
-  'img',
-  'input',
-  'link',
-  'meta',
-  'source',
-  'track',
-  'wbr',
-  'en-media',
-  'en-todo',
-]);
+const LEFT_OUT = new Set(['colgroup', 'input', 'label']);
 
-/** Turns the rendered body (which it changes) into ENML text for inside en-note. */
-export function enmlBody(rendered: HTMLElement, note: NoteForExport): string {
+/** The ENML text inside en-note for a rendered body. */
+export function enmlBody(rendered: readonly HtmlNode[], note: NoteForExport): string {
   const hashes = new Map<string, string>();
   for (const stored of note.attachments.values()) hashes.set(encodeURI(stored.path), stored.md5);
-  for (const img of [...rendered.querySelectorAll('img')]) {
-    const hash = hashes.get(img.getAttribute('src') ?? '');
-    if (hash === undefined) {
-      img.remove();
+  return xmlOf(toEnml(rendered, hashes));
+}
+
+function toEnml(nodes: readonly HtmlNode[], hashes: ReadonlyMap<string, string>): HtmlNode[] {
+  const out: HtmlNode[] = [];
+  for (const node of nodes) {
+    if (typeof node === 'string') {
+      out.push(node);
       continue;
     }
-    const media = rendered.ownerDocument.createElement('en-media');
-    media.setAttribute('hash', hash);
-    media.setAttribute('type', 'image/*');
-    img.replaceWith(media);
+    if (LEFT_OUT.has(node.tag)) continue;
+    if (node.tag === 'img') {
+      const hash = hashes.get(node.attrs['src'] ?? '');
+      if (hash !== undefined) out.push(element('en-media', { hash, type: 'image/*' }));
+      continue;
+    }
+    const children = toEnml(node.children, hashes);
+    if (node.tag === 'ul' && node.attrs['data-type'] === 'taskList') {
+      out.push(...todoLines(children));
+      continue;
+    }
+    out.push(element(node.tag, node.attrs, children));
   }
-  // Innermost lists first, so an item's nested list is already in its final form.
-  for (const list of [...rendered.querySelectorAll('ul[data-type="taskList"]')].reverse()) {
-    list.replaceWith(...todoLines(list));
-  }
-  for (const gone of [...rendered.querySelectorAll('colgroup, input, label')]) gone.remove();
-  let out = '';
-  for (const child of rendered.childNodes) out += xmlOf(child);
   return out;
 }
 
 /**
- * A task list as the format's own checklist: one div per item that starts with an en-todo
- * mark and holds the item's first paragraph, followed by the item's further blocks.
+ * A task list as the format's own checklist: per item, a div that starts with an en-todo mark
+ * and holds the item's first paragraph, followed by the item's further blocks (a nested task
+ * list thus follows as more such lines).
  */
-function todoLines(list: Element): Node[] {
-  const doc = list.ownerDocument;
-  const out: Node[] = [];
-  for (const item of [...list.children]) {
-    const todo = doc.createElement('en-todo');
-    todo.setAttribute('checked', item.getAttribute('data-checked') === 'true' ? 'true' : 'false');
-    const line = doc.createElement('div');
-    line.append(todo);
-    const holder = [...item.children].find((child) => child.localName === 'div') ?? item;
-    const content = [...holder.childNodes].filter((node) => nameOf(node) !== 'label');
+function todoLines(items: HtmlNode[]): HtmlNode[] {
+  const out: HtmlNode[] = [];
+  items.forEach((item) => {
+    if (typeof item === 'string') return;
+    const checked = item.attrs['data-checked'] === 'true';
+    const holder = item.children.find(
+      (child): child is HtmlElement => typeof child !== 'string' && child.tag === 'div',
+    );
+    const content = [...(holder ?? item).children];
+    const line = element('div', {}, [element('en-todo', { checked: String(checked) })]);
     const first = content[0];
-    if (first && nameOf(first) === 'p') {
-      line.append(...first.childNodes);
+    if (first !== undefined && typeof first !== 'string' && first.tag === 'p') {
+      line.children.push(...first.children);
       content.shift();
     }
     out.push(line, ...content);
-  }
+  });
   return out;
 }
 
-function nameOf(node: Node): string {
-  return node.nodeName.toLowerCase();
-}
+const XML_VOID = new Set([...VOID_ELEMENTS, 'en-media', 'en-todo']);
 
-function xmlOf(node: Node): string {
-  if (node.nodeType === 3) return xmlEscape(node.nodeValue ?? '');
-  if (node.nodeType !== 1) return '';
-  const element = node as Element;
-  const name = element.localName;
-  let out = `<${name}`;
-  for (const attribute of element.attributes) {
-    out += ` ${attribute.name}="${xmlEscape(attribute.value)}"`;
+function xmlOf(nodes: readonly HtmlNode[]): string {
+  let out = '';
+  for (const node of nodes) {
+    if (typeof node === 'string') {
+      out += xmlEscape(node);
+      continue;
+    }
+    out += `<${node.tag}`;
+    for (const name in node.attrs) out += ` ${name}="${xmlEscape(node.attrs[name]!)}"`;
+    // Empty elements that HTML readers expect to close keep their end tag: a bare <p/> would
+    // read as an unclosed paragraph there.
+    out += XML_VOID.has(node.tag) ? '/>' : `>${xmlOf(node.children)}</${node.tag}>`;
   }
-  if (VOID.has(name)) return `${out}/>`;
-  out += '>';
-  for (const child of element.childNodes) out += xmlOf(child);
-  return `${out}</${name}>`;
+  return out;
 }
 
 /**
@@ -106,5 +96,8 @@ const NOT_XML =
  * the characters XML cannot hold.
  */
 export function xmlEscape(text: string): string {
-  return escapeHtml(text.replace(NOT_XML, ''));
+  return escapeHtml(NEEDS_CLEANING.test(text) ? text.replace(NOT_XML, '') : text);
 }
+
+/** Whether a text may hold a character of `NOT_XML`: a quick test before the costly one. */
+const NEEDS_CLEANING = /[\u0000-\u0008\u000b\u000c\u000e-\u001f\ud800-\udfff\ufffe\uffff]/;

@@ -1,5 +1,8 @@
+import { getHTMLFromFragment } from '@tiptap/core';
 import type { JSONContent } from '@tiptap/core';
+import { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { describe, expect, it } from 'vitest';
+import { editorSchema } from '../../editor/schema';
 import type { ExportedAttachment } from './exportNote';
 import { htmlFile } from './htmlPage';
 import {
@@ -119,5 +122,42 @@ describe('the HTML page', () => {
       '<ul><li>\u2611 Milk &amp; eggs</li><li>\u2610 Bread</li></ul>' +
         '<p><a href="files/plan.pdf">Plan.pdf</a></p>',
     );
+  });
+});
+
+describe('the body rendering', () => {
+  it("writes what the editor library's own DOM rendering writes", () => {
+    const body = doc(
+      h(1, t('Head')),
+      p(
+        t('a', 'bold'),
+        t('b', 'bold', 'italic'),
+        t('c', 'italic'),
+        t(' & <d>', link('https://x.test/?a=1&b=2')),
+      ),
+      p(t('x', 'underline', 'strike', 'code', 'highlight'), br, t('"quoted"')),
+      quote(p(t('said'))),
+      code('a\n\n<b>'),
+      rule,
+      bullets(li(p(t('one')), numbered(li(p(t('two')))))),
+      tasks(task(true, p(t('done')), tasks(task(false, p(t('open')))))),
+      {
+        type: 'table',
+        content: [{ type: 'tableRow', content: [{ type: 'tableCell', content: [p(t('c'))] }] }],
+      },
+      file('gone', 'Gone.png', 'image/png'),
+    );
+    const { schema } = editorSchema();
+    const library = getHTMLFromFragment(
+      ProseMirrorNode.fromJSON(schema, body).content,
+      schema,
+    ).replace(
+      '<div id="gone" name="Gone.png" mime="image/png" size="3" data-attachment="" data-src="att:gone"></div>',
+      '<p>(Gone.png)</p>',
+    );
+    // The test DOM rewrites style attributes in its own way; the rest must match exactly.
+    const withoutStyles = (html: string): string => html.replace(/ style="[^"]*"/g, '');
+    expect(withoutStyles(bodyHtml(body))).toBe(withoutStyles(library));
+    expect(bodyHtml(body)).toContain('<strong>a<em>b</em></strong><em>c</em>');
   });
 });

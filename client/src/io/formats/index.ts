@@ -1,5 +1,7 @@
 export { md5Hex } from './md5';
 export { markdownFile, markdownBody } from './markdown';
 export { htmlFile } from './htmlPage';
+export { renderedBody } from './renderedBody';
+export type { HtmlNode, HtmlElement } from './htmlTree';
 export { enexNote, enexResource, enexFile, enexTime, ENEX_DTD_HOST } from './enex';
 export type { NoteForExport, ExportedAttachment } from './exportNote';
