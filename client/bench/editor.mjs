@@ -124,11 +124,12 @@ try {
     for (const [t, name] of rows.slice(0, 25)) console.log((t / 1000).toFixed(1).padStart(8), name);
   }
   const samples = await tab.evaluate(() => window.benchSamples);
-  if (process.env.BENCH_PROFILE)
-    console.log(
-      'script',
-      JSON.stringify(await tab.evaluate(() => window.benchScript.map((t) => Math.round(t)))),
-    );
+  if (process.env.BENCH_PROFILE) {
+    for (const name of ['benchScript']) {
+      const times = await tab.evaluate((key) => window[key].map((t) => Math.round(t)), name);
+      console.log(name, JSON.stringify(times));
+    }
+  }
   const rows = [
     ['key to next paint, end of a 100,000-character note, median', quantile(samples.key, 0.5), 16],
     [
