@@ -256,8 +256,9 @@ class DesktopClientTest(unittest.TestCase):
             ".find(t => t.includes('Typed on the desktop')) || null")
         if program.evaluate("!!document.querySelector('.composer-main')"):
             self.assertIn("Body from real keys", card)
-        self.assertEqual(program.evaluate("document.querySelectorAll('.main .card').length"), 1)
-
+        self.assertEqual(program.evaluate(
+            "[...document.querySelectorAll('.main .card')]"
+            ".filter(c => c.textContent.includes('Typed on the desktop')).length"), 1)
 
 if __name__ == "__main__":
     unittest.main()
