@@ -235,12 +235,8 @@ class DesktopClientTest(unittest.TestCase):
         self.sign_in()
         window = wait_for(lambda: windows_named(MAIN_TITLE), what="the main window")[0]
         xdotool("windowfocus", "--sync", window)
-        # Started from the list the way a user does: the composer when there is one, else "c".
-        started = program.evaluate(
-            "(() => { const c = document.querySelector('.composer-main'); if (c) c.click(); return !!c })()")
-        if not started:
-            program.evaluate("document.querySelector('main.main').focus(), true")
-            xdotool("key", "c")
+        # Started from the list's composer, as a user does.
+        program.evaluate("document.querySelector('.composer-main').click(), true")
         self.wait_focus(".editor-panel .ed-title")
         xdotool("type", "--delay", "20", "Typed on the desktop")
         xdotool("key", "Return")
@@ -254,11 +250,11 @@ class DesktopClientTest(unittest.TestCase):
         card = program.wait_page(
             "[...document.querySelectorAll('.main .card')].map(c => c.textContent)"
             ".find(t => t.includes('Typed on the desktop')) || null")
-        if program.evaluate("!!document.querySelector('.composer-main')"):
-            self.assertIn("Body from real keys", card)
+        self.assertIn("Body from real keys", card)
         self.assertEqual(program.evaluate(
             "[...document.querySelectorAll('.main .card')]"
             ".filter(c => c.textContent.includes('Typed on the desktop')).length"), 1)
+
 
 if __name__ == "__main__":
     unittest.main()
