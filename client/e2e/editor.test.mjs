@@ -163,7 +163,13 @@ describe('editing together', () => {
       await until(async () => (await bodyText(ada)) === merged, 'both edits on the first device');
       await until(async () => (await bodyText(bob)) === merged, 'both edits on the second device');
 
-      await ada.keyboard.press('Control+z');
+      // Typing is undone in steps of what came within half a second; on a busy machine Ada's
+      // words may take several. Bob's never go, however often she undoes.
+      for (let step = 0; step < 12 && (await bodyText(ada)) !== 'Bob: middle'; step++) {
+        assert.match(await bodyText(ada), /^Bob: middle/);
+        await ada.keyboard.press('Control+z');
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
       await until(async () => (await bodyText(ada)) === 'Bob: middle', 'undo on the first device');
       await until(async () => (await bodyText(bob)) === 'Bob: middle', 'the undo on the other');
     }));
@@ -220,6 +226,15 @@ describe('attachments', () => {
   it('shows a dropped image, uploads it and shows it on the other device, downloaded once', () =>
     withDevices(2, async ([here, there]) => {
       const person = newPerson();
+      // Every download of the other device counts: its list shows the image on the card too.
+      // (An asking before the upload has landed finds nothing and is no download.)
+      const downloads = [];
+      const asked = [];
+      there.on('response', (response) => {
+        if (!new URL(response.url()).pathname.startsWith('/api/files/')) return;
+        asked.push(response.status());
+        if (response.ok()) downloads.push(response.url());
+      });
       await signInOnWeb(here, person);
       await signInOnWeb(there, person);
       const id = await newNoteFromList(here, 'Photo', 'Look:');
@@ -252,11 +267,7 @@ describe('attachments', () => {
         'the file uploaded',
       );
 
-      const downloads = [];
-      there.on('request', (request) => {
-        if (new URL(request.url()).pathname === `/api/files/${fileId}`) downloads.push(request);
-      });
-      await there.reload();
+      // The other device hears of the note on its live channel and syncs it by itself.
       await openNote(there, id);
       await until(
         () => image(there).evaluate((img) => img.src.startsWith('blob:') && img.naturalWidth === 2),
@@ -266,6 +277,10 @@ describe('attachments', () => {
       await openNote(there, id);
       await image(there).waitFor();
       await until(() => image(there).evaluate((img) => img.naturalWidth === 2), 'shown again');
-      assert.equal(downloads.length, 1);
+      assert.deepEqual(
+        downloads.map((url) => new URL(url).pathname),
+        [`/api/files/${fileId}`],
+        `answers seen: ${asked.join(', ')}`,
+      );
     }));
 });
