@@ -283,7 +283,7 @@ class DesktopClientTest(unittest.TestCase):
             self.assertEqual(len(notifications.records(settle=4)), 1)
             self.assertEqual(program.evaluate(TOASTS), [{"text": "Reminder: Water the plants", "action": "Open"}])
 
-            program.evaluate("window.__routes = []; addEventListener('hashchange', () => __routes.push(location.hash));"
+            program.evaluate("window.__routes = []; addEventListener('hashchange', e => __routes.push(new URL(e.newURL).hash));"
                              " document.querySelector('.toast-act').click(), true")
             self.assertIn(f"#/note/{note_id}", program.wait_page("window.__routes.length ? window.__routes : null"))
 
