@@ -4,19 +4,23 @@
  * to load.
  */
 import './styles/app.css';
-import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
+import './styles/editor.css';
 import { failureMessage } from './account/failureMessage';
-import { installSettingsSeams, loadSettings, shareNotebook } from './dialogs';
-import { toast } from './ui';
+import { installSettingsSeams, loadSettings, shareNote, shareNotebook } from './dialogs';
+import { installNoteActions as installEditorActions } from './editor/noteActions';
+import { openEditor, openEditorId } from './editor/panel';
+import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
 import { installLibraryActions, libraryList } from './library';
 import { enableNotifications, reminderScheduler } from './reminders';
 import { liveChannel, syncEngine } from './sync';
+import { toast } from './ui';
 
 // The parts that have landed take the place of their stand-ins before boot drives them.
 installParts({
   sync: syncEngine,
   live: liveChannel,
   reminders: reminderScheduler,
+  editor: { openEditor, openEditorId },
   settings: loadSettings,
 });
 installLibrary(libraryList);
@@ -24,6 +28,7 @@ installLibraryActions({
   shareNotebook: (notebook) =>
     void shareNotebook(notebook).catch((failure) => toast(failureMessage(failure))),
 });
+installEditorActions({ openShare: shareNote });
 installSettingsSeams({ enableNotifications });
 registerServiceWorker();
 void startClient();
