@@ -1,7 +1,7 @@
 /**
  * Settings and sharing in Chromium against the local notes service, with two people and two
  * devices: the storage figures and sessions, signing out another session, inviting, accepting,
- * changing a role and removing someone; each dialog's chunk loads only when it is opened.
+ * changing a role, removing someone and leaving; each dialog's chunk loads only when opened.
  */
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
@@ -13,10 +13,11 @@ import {
   newDevice,
   newPerson,
   signInOnWeb,
+  until,
   useBrowser,
   waitForCount,
 } from './harness.mjs';
-import { pushedNote, pushedNotebook } from './otherDevice.mjs';
+import { otherDevice, pushedNote, pushedNotebook } from './otherDevice.mjs';
 
 const { browser, onDevice } = useBrowser();
 const SHOTS = process.env.E2E_SHOTS;
@@ -65,6 +66,42 @@ async function openSettings(page) {
   const settings = page.locator('dialog.settings[open]');
   await settings.waitFor();
   return settings;
+}
+
+const panel = (page) => page.locator('.editor-panel');
+const prose = (page) => page.locator('.editor-panel .ProseMirror');
+
+/** Opens the note's editor from its card. */
+async function openCard(page, id) {
+  await page.locator(`.card[data-id="${id}"]`).click({ position: { x: 12, y: 12 } });
+  await prose(page).waitFor();
+}
+
+/** Opens the share dialog from the editor's tool, once the service knows the note. */
+async function shareFromEditor(page) {
+  const dialog = page.locator('dialog.share[open]');
+  const notYet = page.locator('.toast', { hasText: 'Sharing works once the note has synced.' });
+  await until(async () => {
+    await panel(page).getByRole('button', { name: 'Share', exact: true }).click();
+    // Either the dialog opens or, before the note has synced, the toast says so.
+    await dialog.or(notYet).first().waitFor();
+    if (await dialog.isVisible()) return true;
+    await notYet.getByRole('button', { name: 'Close' }).click();
+    return false;
+  }, 'the share dialog');
+  return dialog;
+}
+
+async function closeDialog(dialog) {
+  await dialog.locator('.dlg-head').getByRole('button', { name: 'Close' }).click();
+  await dialog.waitFor({ state: 'detached' });
+}
+
+async function acceptInvitation(page, title) {
+  await page
+    .locator('.main .banner', { hasText: title })
+    .getByRole('button', { name: 'Accept' })
+    .click();
 }
 
 describe('the Settings dialog', () => {
@@ -177,6 +214,74 @@ describe('sharing a notebook', () => {
         await waitForCount(share.getByRole('combobox', { name: `What ${guest.name} can do` }), 0);
         await waitForCount(guestCard, 0);
       } finally {
+        await guestDevice.close();
+      }
+    }));
+});
+
+describe('sharing a note from its editor', () => {
+  it('invites, is accepted, makes the guest a viewer, removes them, and the guest leaves', () =>
+    onDevice(async (context, page) => {
+      const host = newPerson('Host');
+      await signInOnWeb(page, host);
+      const guest = newPerson('Guest');
+      const guestDevice = await secondDevice(guest);
+      const other = await otherDevice(browser(), host);
+      try {
+        const note = pushedNote({ title: 'Team plans', text: ['Offsite in May'] });
+        await other.push({ notes: [note] });
+        await page.locator(`.card[data-id="${note.id}"]`).waitFor();
+        await openCard(page, note.id);
+
+        let share = await shareFromEditor(page);
+        await share.getByRole('heading', { name: 'Share "Team plans"' }).waitFor();
+        await share.getByRole('textbox', { name: 'Email address' }).fill(guest.email);
+        await share.getByRole('button', { name: 'Invite' }).click();
+        const sent = share.locator('.toast', { hasText: `Invitation sent to ${guest.email}` });
+        await sent.getByRole('button', { name: 'Close' }).click();
+        await sent.waitFor({ state: 'detached' });
+
+        await acceptInvitation(guestDevice.page, 'Team plans');
+        await guestDevice.page.locator(`.card[data-id="${note.id}"]`).waitFor();
+        await openCard(guestDevice.page, note.id);
+        assert.equal(await prose(guestDevice.page).getAttribute('contenteditable'), 'true');
+
+        await closeDialog(share);
+        share = await shareFromEditor(page);
+        const role = share.getByRole('combobox', { name: `What ${guest.name} can do` });
+        assert.equal(await role.inputValue(), 'editor');
+        await role.selectOption('viewer');
+        // The guest's card turns view-only, and their editor opens read-only.
+        await panel(guestDevice.page).getByRole('button', { name: 'Close', exact: true }).click();
+        const guestCard = guestDevice.page.locator(`.card[data-id="${note.id}"]`);
+        await guestCard.locator('.chip', { hasText: 'View only' }).waitFor();
+        await openCard(guestDevice.page, note.id);
+        await guestDevice.page.locator('.ed-meta .chip', { hasText: 'View only' }).waitFor();
+        assert.equal(await prose(guestDevice.page).getAttribute('contenteditable'), 'false');
+
+        await share.getByRole('button', { name: `Remove ${guest.name}` }).click();
+        await waitForCount(share.getByRole('combobox', { name: `What ${guest.name} can do` }), 0);
+        await waitForCount(guestDevice.page.locator(`.card[data-id="${note.id}"]`), 0);
+
+        // Invited again, the guest leaves from the note's own share dialog.
+        await share.getByRole('textbox', { name: 'Email address' }).fill(guest.email);
+        await share.getByRole('button', { name: 'Invite' }).click();
+        await share.locator('.person.pending').waitFor();
+        await acceptInvitation(guestDevice.page, 'Team plans');
+        await guestDevice.page.locator(`.card[data-id="${note.id}"]`).waitFor();
+        await openCard(guestDevice.page, note.id);
+        const guestShare = await shareFromEditor(guestDevice.page);
+        assert.equal(await guestShare.locator('form.share-form').isHidden(), true);
+        await shots(guestDevice.page, 'share-member');
+        await guestShare.getByRole('button', { name: 'Leave' }).click();
+        await waitForCount(guestDevice.page.locator(`.card[data-id="${note.id}"]`), 0);
+
+        await closeDialog(share);
+        share = await shareFromEditor(page);
+        await share.locator('.person').first().waitFor();
+        await until(async () => (await share.locator('.person').count()) === 1, 'only the owner');
+      } finally {
+        await other.close();
         await guestDevice.close();
       }
     }));
