@@ -1,3 +1,4 @@
+import { failureMessage } from '../../account/failureMessage';
 import { accountHost, makerDomain } from '../../buildSettings';
 import { isApp, openLink, platformName } from '../../bridge';
 import { fieldValue } from '../../model/registers';
@@ -51,7 +52,8 @@ export function exportSection({ ui }: DialogKit): HTMLElement | null {
   const { el, icon } = ui;
   const run = (): void => {
     const notes = [...noteMap.values()].filter((note) => fieldValue(note.f, 'binned') !== true);
-    void exportNotes(notes, 'all');
+    // A failure the exporter does not tell itself is told here rather than lost.
+    exportNotes(notes, 'all').catch((failure) => ui.toast(failureMessage(failure)));
   };
   return el(
     'section',
