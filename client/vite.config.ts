@@ -7,6 +7,7 @@ const settings = {
   accountHost: process.env['MARLIX_ACCOUNT_HOST'] ?? 'id.marlix.uk',
   makerDomain: process.env['MARLIX_MAKER_DOMAIN'] ?? 'marlix.uk',
   devLogin: process.env['MARLIX_DEV_LOGIN'] === '1',
+  takeoutHost: process.env['MARLIX_TAKEOUT_HOST'] ?? 'takeout.google.com',
 };
 
 /**
@@ -40,6 +41,7 @@ export default defineConfig({
     __MARLIX_ACCOUNT_HOST__: JSON.stringify(settings.accountHost),
     __MARLIX_MAKER_DOMAIN__: JSON.stringify(settings.makerDomain),
     __MARLIX_DEV_LOGIN__: JSON.stringify(settings.devLogin),
+    __MARLIX_TAKEOUT_HOST__: JSON.stringify(settings.takeoutHost),
   },
   build: {
     outDir: process.env['MARLIX_CLIENT_DIST'] ?? '../client-dist',
