@@ -19,7 +19,7 @@ export interface EnmlHtml {
 const ATTACHMENT_ID = /^[0-9a-f-]{36}$/;
 const SELF_CLOSING =
   /<(en-(?:todo|media|crypt))((?:\s+[^\s/>"'=]+(?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\s"'=<>`]+))?)*)\s*\/>/gi;
-const NESTED_BLOCKS = 'div, p, ul, ol, table, h1, h2, h3, blockquote, pre';
+const NESTED_BLOCKS = new Set(['DIV', 'P', 'UL', 'OL', 'TABLE', 'H1', 'H2', 'H3', 'BLOCKQUOTE', 'PRE']);
 
 /** `attachments` maps the lower-case MD5 of each stored file to what `addFile` gave back. */
 export function enmlToHtml(enml: string, attachments: ReadonlyMap<string, AttachmentInfo>): EnmlHtml {
@@ -69,7 +69,8 @@ export function enmlToHtml(enml: string, attachments: ReadonlyMap<string, Attach
       const checked = /--en-checked\s*:\s*true/i.test(item.getAttribute('style') ?? '');
       item.setAttribute('data-type', 'taskItem');
       item.setAttribute('data-checked', checked ? 'true' : 'false');
-      if (!item.querySelector('p')) {
+      // Lines written as divs become paragraphs below; wrapping them too would nest paragraphs.
+      if (!item.querySelector('p, div')) {
         const paragraph = doc.createElement('p');
         paragraph.append(...Array.from(item.childNodes));
         item.append(paragraph);
@@ -78,8 +79,9 @@ export function enmlToHtml(enml: string, attachments: ReadonlyMap<string, Attach
   }
 
   // Evernote writes each line as a div of its own.
+  const holdsBlocks = elementsHoldingBlocks(root);
   for (const div of Array.from(root.querySelectorAll('div'))) {
-    if (div.hasAttribute('data-attachment') || div.querySelector(NESTED_BLOCKS)) continue;
+    if (div.hasAttribute('data-attachment') || holdsBlocks.has(div)) continue;
     const paragraph = doc.createElement('p');
     paragraph.append(...Array.from(div.childNodes));
     div.replaceWith(paragraph);
@@ -91,6 +93,21 @@ export function enmlToHtml(enml: string, attachments: ReadonlyMap<string, Attach
   }
   result.html = root.innerHTML;
   return result;
+}
+
+/**
+ * Every element with a block among its descendants, found in one pass from the innermost
+ * elements out, so deeply nested notes cost no more than flat ones.
+ */
+function elementsHoldingBlocks(root: Element): Set<Element> {
+  const holding = new Set<Element>();
+  const all = Array.from(root.querySelectorAll('*'));
+  for (let i = all.length - 1; i >= 0; i--) {
+    const element = all[i]!;
+    const parent = element.parentElement;
+    if (parent && (NESTED_BLOCKS.has(element.nodeName) || holding.has(element))) holding.add(parent);
+  }
+  return holding;
 }
 
 function onlyChild(parent: Element, child: Element): boolean {

@@ -81,6 +81,7 @@ async function importNote(
   const record = createNote({ kind: 'note', notebook, tags: note.tags, created });
 
   const attachments = new Map<string, AttachmentInfo>();
+  const stored: AttachmentInfo[] = [];
   let unreadable = 0;
   for (const resource of note.resources) {
     if (resource.data === '') {
@@ -98,6 +99,7 @@ async function importNote(
     const info = await addFile(record.id, blob, resource.fileName);
     // A later resource with the same bytes takes the place of the earlier one.
     attachments.set(md5Hex(bytes), info);
+    stored.push(info);
     result.files += 1;
   }
 
@@ -115,7 +117,9 @@ async function importNote(
     );
   }
   let html = converted.html;
-  for (const info of attachments.values()) {
+  // Every stored file the text does not place goes at the end, also one whose bytes a later
+  // resource repeats: it would otherwise be stored but shown nowhere.
+  for (const info of stored) {
     if (!converted.placed.has(info.id)) html += attachmentHtml(info);
   }
   if (note.sourceUrl) {
