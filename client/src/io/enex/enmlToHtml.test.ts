@@ -19,8 +19,16 @@ const wrap = (body: string): string =>
 
 describe('enmlToHtml', () => {
   it.each<[string, string, string]>([
-    ['lines written as divs become paragraphs', '<div>one</div><div><b>two</b></div>', '<p>one</p><p><b>two</b></p>'],
-    ['a div holding blocks stays', '<div><div>a</div><ul><li>b</li></ul></div>', '<div><p>a</p><ul><li>b</li></ul></div>'],
+    [
+      'lines written as divs become paragraphs',
+      '<div>one</div><div><b>two</b></div>',
+      '<p>one</p><p><b>two</b></p>',
+    ],
+    [
+      'a div holding blocks stays',
+      '<div><div>a</div><ul><li>b</li></ul></div>',
+      '<div><p>a</p><ul><li>b</li></ul></div>',
+    ],
     [
       'checkbox lines in a row make one task list',
       '<div><en-todo checked="true"/>milk</div><div><en-todo/>eggs</div>',
@@ -44,11 +52,31 @@ describe('enmlToHtml', () => {
       '<ul style="--en-todo:true;" data-type="taskList"><li style="--en-checked: true;" data-type="taskItem" data-checked="true"><p>done</p></li>' +
         '<li data-type="taskItem" data-checked="false"><p>open</p></li></ul>',
     ],
-    ['an upper-case hash finds its file', '<en-media hash="B357A19C87624C7C4D131AEEB4AE677F" type="image/png"/>', placeholder],
-    ['a picture alone in a paragraph takes its place', '<p><en-media hash="b357a19c87624c7c4d131aeeb4ae677f"/></p>', placeholder],
-    ['a picture in running text stays in it', '<p>see <en-media hash="b357a19c87624c7c4d131aeeb4ae677f"/></p>', `<p>see ${placeholder}</p>`],
-    ['a picture without its file goes', '<p>x</p><en-media hash="ffff" type="image/png"/>', '<p>x</p>'],
-    ['encrypted text is never read', '<div>a<en-crypt cipher="AES">U2VjcmV0</en-crypt></div>', `<p>a${ENCRYPTED_TEXT}</p>`],
+    [
+      'an upper-case hash finds its file',
+      '<en-media hash="B357A19C87624C7C4D131AEEB4AE677F" type="image/png"/>',
+      placeholder,
+    ],
+    [
+      'a picture alone in a paragraph takes its place',
+      '<p><en-media hash="b357a19c87624c7c4d131aeeb4ae677f"/></p>',
+      placeholder,
+    ],
+    [
+      'a picture in running text stays in it',
+      '<p>see <en-media hash="b357a19c87624c7c4d131aeeb4ae677f"/></p>',
+      `<p>see ${placeholder}</p>`,
+    ],
+    [
+      'a picture without its file goes',
+      '<p>x</p><en-media hash="ffff" type="image/png"/>',
+      '<p>x</p>',
+    ],
+    [
+      'encrypted text is never read',
+      '<div>a<en-crypt cipher="AES">U2VjcmV0</en-crypt></div>',
+      `<p>a${ENCRYPTED_TEXT}</p>`,
+    ],
     ['text without en-note is read from the body', '<div>loose</div>', '<p>loose</p>'],
   ])('%s', (_, body, expected) => {
     const enml = body.includes('<div>loose</div>') ? body : wrap(body);

@@ -19,10 +19,24 @@ export interface EnmlHtml {
 const ATTACHMENT_ID = /^[0-9a-f-]{36}$/;
 const SELF_CLOSING =
   /<(en-(?:todo|media|crypt))((?:\s+[^\s/>"'=]+(?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\s"'=<>`]+))?)*)\s*\/>/gi;
-const NESTED_BLOCKS = new Set(['DIV', 'P', 'UL', 'OL', 'TABLE', 'H1', 'H2', 'H3', 'BLOCKQUOTE', 'PRE']);
+const NESTED_BLOCKS = new Set([
+  'DIV',
+  'P',
+  'UL',
+  'OL',
+  'TABLE',
+  'H1',
+  'H2',
+  'H3',
+  'BLOCKQUOTE',
+  'PRE',
+]);
 
 /** `attachments` maps the lower-case MD5 of each stored file to what `addFile` gave back. */
-export function enmlToHtml(enml: string, attachments: ReadonlyMap<string, AttachmentInfo>): EnmlHtml {
+export function enmlToHtml(
+  enml: string,
+  attachments: ReadonlyMap<string, AttachmentInfo>,
+): EnmlHtml {
   const text = enml
     .replace(/<!DOCTYPE[^>]*>/i, '')
     .replace(/<\?xml[\s\S]*?\?>/i, '')
@@ -105,7 +119,8 @@ function elementsHoldingBlocks(root: Element): Set<Element> {
   for (let i = all.length - 1; i >= 0; i--) {
     const element = all[i]!;
     const parent = element.parentElement;
-    if (parent && (NESTED_BLOCKS.has(element.nodeName) || holding.has(element))) holding.add(parent);
+    if (parent && (NESTED_BLOCKS.has(element.nodeName) || holding.has(element)))
+      holding.add(parent);
   }
   return holding;
 }
@@ -164,5 +179,9 @@ function lineAround(doc: Document, todo: Element): Element {
 function isLineEnd(node: ChildNode): boolean {
   if (node.nodeType !== 1) return false;
   const name = node.nodeName;
-  return name === 'EN-TODO' || name === 'BR' || /^(DIV|P|UL|OL|LI|TABLE|H[1-6]|BLOCKQUOTE|PRE|HR)$/.test(name);
+  return (
+    name === 'EN-TODO' ||
+    name === 'BR' ||
+    /^(DIV|P|UL|OL|LI|TABLE|H[1-6]|BLOCKQUOTE|PRE|HR)$/.test(name)
+  );
 }

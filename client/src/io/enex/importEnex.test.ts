@@ -42,7 +42,10 @@ interface Expected {
   check?: () => void;
 }
 
-const NOT_EXPORT = (name: string): Expected => ({ imported: 0, skipped: [`${name}: not an Evernote export`] });
+const NOT_EXPORT = (name: string): Expected => ({
+  imported: 0,
+  skipped: [`${name}: not an Evernote export`],
+});
 const OWN_ENTITIES = (name: string): Expected => ({
   imported: 0,
   skipped: [`${name}: not an Evernote export (it declares entities of its own)`],
@@ -55,7 +58,8 @@ const CORPUS: Record<string, Expected> = {
   'attribute-tricks.enex': {
     imported: 1,
     files: 1,
-    check: () => expect(bodyOf(byTitle('Tricky attrs')).match(/"type":"attachment"/g)).toHaveLength(1),
+    check: () =>
+      expect(bodyOf(byTitle('Tricky attrs')).match(/"type":"attachment"/g)).toHaveLength(1),
   },
   'bad-dates.enex': {
     imported: 4,
@@ -69,9 +73,15 @@ const CORPUS: Record<string, Expected> = {
   },
   'bare-ampersand.enex': NOT_EXPORT('bare-ampersand.enex'),
   'billion-laughs.enex': OWN_ENTITIES('billion-laughs.enex'),
-  'cdata-end.enex': { imported: 1, check: () => expect(bodyOf(byTitle('Ends ]]> early'))).toContain('a ]]> b') },
+  'cdata-end.enex': {
+    imported: 1,
+    check: () => expect(bodyOf(byTitle('Ends ]]> early'))).toContain('a ]]> b'),
+  },
   'control-characters.enex': NOT_EXPORT('control-characters.enex'),
-  'deep-nesting.enex': { imported: 1, check: () => expect(bodyOf(byTitle('Deep'))).toContain('bottom') },
+  'deep-nesting.enex': {
+    imported: 1,
+    check: () => expect(bodyOf(byTitle('Deep'))).toContain('bottom'),
+  },
   'doctype-in-content.enex': {
     imported: 1,
     check: () => expect(bodyOf(byTitle('Inner doctype'))).toContain('&x; stays text'),
@@ -83,7 +93,10 @@ const CORPUS: Record<string, Expected> = {
   'empty-export.enex': { imported: 0 },
   'empty-resource.enex': {
     imported: 1,
-    skipped: ['Empty file: an empty file (empty.png) left out', 'Empty file: an empty file (blank.pdf) left out'],
+    skipped: [
+      'Empty file: an empty file (empty.png) left out',
+      'Empty file: an empty file (blank.pdf) left out',
+    ],
   },
   'encrypted.enex': {
     imported: 1,
@@ -91,7 +104,10 @@ const CORPUS: Record<string, Expected> = {
     check: () => expect(bodyOf(byTitle('Secrets'))).not.toContain('RU5DMAAA'),
   },
   'external-entity.enex': OWN_ENTITIES('external-entity.enex'),
-  'html-entities.enex': { imported: 1, check: () => expect(titleOf(notes()[0]!)).toBe('Entities 😀 <b>') },
+  'html-entities.enex': {
+    imported: 1,
+    check: () => expect(titleOf(notes()[0]!)).toBe('Entities 😀 <b>'),
+  },
   'invalid-base64.enex': {
     imported: 2,
     skipped: [
@@ -114,7 +130,10 @@ const CORPUS: Record<string, Expected> = {
     imported: 1,
     skipped: ["Lost picture: a file the export doesn't hold left out"],
   },
-  'nested-notes.enex': { imported: 1, check: () => expect(notes().map(titleOf)).toEqual(['Direct']) },
+  'nested-notes.enex': {
+    imported: 1,
+    check: () => expect(notes().map(titleOf)).toEqual(['Direct']),
+  },
   'no-content.enex': { imported: 1 },
   'not-xml.enex': NOT_EXPORT('not-xml.enex'),
   'quoted-bracket-doctype.enex': { imported: 1 },
@@ -127,21 +146,28 @@ const CORPUS: Record<string, Expected> = {
       expect(pancakes.created).toBe(Date.UTC(2024, 0, 31, 23, 59, 59));
       expect(pancakes.edited).toBe(Date.UTC(2024, 1, 1, 8));
       const body = bodyOf(pancakes);
-      expect(body).toContain('{"type":"taskItem","attrs":{"checked":true},"content":[{"type":"paragraph","content":[{"type":"text","text":"Buy milk"}]}]}');
+      expect(body).toContain(
+        '{"type":"taskItem","attrs":{"checked":true},"content":[{"type":"paragraph","content":[{"type":"text","text":"Buy milk"}]}]}',
+      );
       // The picture where the text puts it, the unplaced text file at the end, then the source.
       expect(body.indexOf('pancake.png')).toBeLessThan(body.indexOf('notes.txt'));
       expect(body.indexOf('notes.txt')).toBeLessThan(body.indexOf('Source: '));
       expect(body).toContain('"href":"https://example.test/pancakes?a=1&b=2"');
-      expect(filesOf(pancakes.id).map((file) => [file.name, file.mime, file.bytes.length])).toEqual([
-        ['pancake.png', 'image/png', 70],
-        ['notes.txt', 'text/plain', 17],
-      ]);
+      expect(filesOf(pancakes.id).map((file) => [file.name, file.mime, file.bytes.length])).toEqual(
+        [
+          ['pancake.png', 'image/png', 70],
+          ['notes.txt', 'text/plain', 17],
+        ],
+      );
     },
   },
   'reminders.enex': {
     imported: 2,
     check: () => {
-      expect(fieldValue(byTitle('Future').f, 'reminder')).toEqual({ at: '2999-01-01T09:00:00.000Z', repeat: 'none' });
+      expect(fieldValue(byTitle('Future').f, 'reminder')).toEqual({
+        at: '2999-01-01T09:00:00.000Z',
+        repeat: 'none',
+      });
       expect(fieldValue(byTitle('Past').f, 'reminder', null)).toBeNull();
     },
   },
@@ -182,7 +208,11 @@ const CORPUS: Record<string, Expected> = {
       const body = bodyOf(byTitle('Odd types'));
       expect(body.match(/"type":"attachment"/g)).toHaveLength(5);
       expect(filesOf(byTitle('Odd types').id).map((file) => file.name)).toEqual([
-        'really-a.pdf', 'file.octet-stream', 'page.html', 'quote.png', 'file.bin',
+        'really-a.pdf',
+        'file.octet-stream',
+        'page.html',
+        'quote.png',
+        'file.bin',
       ]);
     },
   },
@@ -208,7 +238,9 @@ describe('importEnex on the corpus', () => {
 
   it('goes on after files it cannot read, in the order given', async () => {
     const result = await importEnex(
-      ['not-xml.enex', 'recipes.enex', 'billion-laughs.enex', 'duplicate-titles.enex'].map(pickedFile),
+      ['not-xml.enex', 'recipes.enex', 'billion-laughs.enex', 'duplicate-titles.enex'].map(
+        pickedFile,
+      ),
       null,
     );
     expect(result.imported).toBe(5);
@@ -234,11 +266,17 @@ describe('importEnex', () => {
 
   it('makes one notebook per usable file, also for a file without notes, before its notes', async () => {
     const result = await importEnex(
-      [enexFile('Home.enex', note('a') + note('b')), enexFile('Empty.enex', ''), new File(['nope'], 'Bad.enex')],
+      [
+        enexFile('Home.enex', note('a') + note('b')),
+        enexFile('Empty.enex', ''),
+        new File(['nope'], 'Bad.enex'),
+      ],
       'per-file',
     );
     expect(result.imported).toBe(2);
-    const names = new Map([...notebookMap.values()].map((book) => [book.id, fieldValue(book.f, 'name')]));
+    const names = new Map(
+      [...notebookMap.values()].map((book) => [book.id, fieldValue(book.f, 'name')]),
+    );
     expect([...names.values()].sort()).toEqual(['Empty', 'Home']);
     for (const made of notes()) expect(names.get(fieldValue(made.f, 'notebook'))).toBe('Home');
   });
@@ -257,8 +295,10 @@ describe('importEnex', () => {
     const calls: [number, number, string][] = [];
     const many = Array.from({ length: 11 }, (_, i) => note(i === 3 ? '' : `n${i}`)).join('');
     const timers = vi.spyOn(globalThis, 'setTimeout');
-    await importEnex([enexFile('first.enex', many), enexFile('second.enex', note('last'))], null, (...call) =>
-      calls.push(call),
+    await importEnex(
+      [enexFile('first.enex', many), enexFile('second.enex', note('last'))],
+      null,
+      (...call) => calls.push(call),
     );
     expect(calls.map(([i]) => i)).toEqual(Array.from({ length: 12 }, (_, i) => i + 1));
     expect(new Set(calls.map(([, total]) => total))).toEqual(new Set([12]));
@@ -269,7 +309,9 @@ describe('importEnex', () => {
 
   it('names a note that fails and goes on with the next; the failed note keeps what it had', async () => {
     const files = await import('../testing/fakeFiles');
-    const add = vi.spyOn(files.fakeFilesModule, 'addFile').mockRejectedValueOnce(new Error('The disk is full.'));
+    const add = vi
+      .spyOn(files.fakeFilesModule, 'addFile')
+      .mockRejectedValueOnce(new Error('The disk is full.'));
     const resource = '<resource><data>aGk=</data><mime>text/plain</mime></resource>';
     const result = await importEnex(
       [enexFile('x.enex', note('Fails', resource) + note('', resource) + note('Fine'))],
@@ -281,13 +323,19 @@ describe('importEnex', () => {
   });
 
   it('fails as a whole for a file it cannot read at all', async () => {
-    const unreadable = { name: 'gone.enex', text: () => Promise.reject(new Error('NotReadableError')) };
+    const unreadable = {
+      name: 'gone.enex',
+      text: () => Promise.reject(new Error('NotReadableError')),
+    };
     await expect(importEnex([unreadable], null)).rejects.toThrow('NotReadableError');
   });
 
   it('reads a resource whose base64 is broken into lines and has no padding', async () => {
     const data = 'aGVsbG8g\n  YXR0YWNo\r\n\tbWVudAo';
-    await importEnex([enexFile('x.enex', note('Lines', `<resource><data>${data}</data></resource>`))], null);
+    await importEnex(
+      [enexFile('x.enex', note('Lines', `<resource><data>${data}</data></resource>`))],
+      null,
+    );
     const [stored] = filesOf(byTitle('Lines').id);
     expect(new TextDecoder().decode(stored!.bytes)).toBe('hello attachment\n');
     expect([stored!.name, stored!.mime]).toEqual(['file.octet-stream', 'application/octet-stream']);
@@ -296,7 +344,15 @@ describe('importEnex', () => {
   it('stores a large attachment whole', async () => {
     const bytes = Uint8Array.from({ length: 3 * 1024 * 1024 }, (_, i) => (i * 31) & 255);
     const data = Buffer.from(bytes).toString('base64').replace(/.{76}/g, '$&\n');
-    await importEnex([enexFile('x.enex', note('Big', `<resource><data>${data}</data><mime>application/zip</mime></resource>`))], null);
+    await importEnex(
+      [
+        enexFile(
+          'x.enex',
+          note('Big', `<resource><data>${data}</data><mime>application/zip</mime></resource>`),
+        ),
+      ],
+      null,
+    );
     // Compared as one buffer: an element-by-element comparison of megabytes takes far too long.
     expect(Buffer.from(filesOf(byTitle('Big').id)[0]!.bytes).equals(bytes)).toBe(true);
   });

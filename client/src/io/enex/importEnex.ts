@@ -46,8 +46,7 @@ export async function importEnex(
   const total = usable.reduce((sum, file) => sum + file.notes.length, 0);
   let count = 0;
   for (const file of usable) {
-    const notebook =
-      target === 'per-file' ? createNotebook(notebookNameOf(file.name)).id : target;
+    const notebook = target === 'per-file' ? createNotebook(notebookNameOf(file.name)).id : target;
     for (const note of file.notes) {
       count += 1;
       progress(count, total, note.title || file.name);
@@ -78,7 +77,14 @@ async function importNote(
   const created = note.created ?? Date.now();
   const updated = note.updated ?? created;
   // The note exists from here on, also when a later step fails.
-  const record = createNote({ kind: 'note', notebook, tags: note.tags, created });
+  // The title goes in from the start, so a note that fails later is still named in the list.
+  const record = createNote({
+    kind: 'note',
+    notebook,
+    tags: note.tags,
+    created,
+    init: (doc) => doc.getText('title').insert(0, note.title),
+  });
 
   const attachments = new Map<string, AttachmentInfo>();
   const stored: AttachmentInfo[] = [];
@@ -126,10 +132,7 @@ async function importNote(
     const url = escapeHtml(note.sourceUrl);
     html += `<p>Source: <a href="${url}">${url}</a></p>`;
   }
-  changeNote(record, (doc) => {
-    doc.getText('title').insert(0, note.title);
-    htmlToBody(doc, html);
-  });
+  changeNote(record, (doc) => htmlToBody(doc, html));
   if (note.reminderTime !== undefined && note.reminderTime > Date.now()) {
     setNoteField(record, 'reminder', {
       at: new Date(note.reminderTime).toISOString(),

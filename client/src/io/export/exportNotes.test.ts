@@ -61,7 +61,11 @@ describe('exportNotes', () => {
       ],
     });
     const lower = await makeNote({ title: 'plan', html: '<p>Second</p>', notebook: work.id });
-    const loose = await makeNote({ title: 'Loose', kind: 'list', items: [{ text: 'milk', checked: true }] });
+    const loose = await makeNote({
+      title: 'Loose',
+      kind: 'list',
+      items: [{ text: 'milk', checked: true }],
+    });
     const lost = await makeNote({ title: 'Lost', notebook: 'not-on-this-device' });
     await exportNotes([plan, lower, loose, lost], 'all');
 
@@ -95,8 +99,19 @@ describe('exportNotes', () => {
     expect(indexText.endsWith('\n')).toBe(false);
     const index = JSON.parse(indexText) as Record<string, unknown>[];
     expect(Object.keys(index[0]!)).toEqual([
-      'id', 'title', 'file', 'notebook', 'kind', 'colour', 'tags', 'pinned', 'archived', 'binned',
-      'reminder', 'created', 'edited',
+      'id',
+      'title',
+      'file',
+      'notebook',
+      'kind',
+      'colour',
+      'tags',
+      'pinned',
+      'archived',
+      'binned',
+      'reminder',
+      'created',
+      'edited',
     ]);
     expect(index[0]).toMatchObject({
       id: plan.id,
@@ -153,7 +168,11 @@ describe('exportNotes', () => {
     await exportNotes([note], 'single');
     const { name, entries } = await savedArchive();
     expect(name).toBe('Trip day 1.zip');
-    expect(Object.keys(entries).sort()).toEqual(['Trip day 1.html', 'Trip day 1.md', 'files/map.png']);
+    expect(Object.keys(entries).sort()).toEqual([
+      'Trip day 1.html',
+      'Trip day 1.md',
+      'files/map.png',
+    ]);
     expect(toasts()).toEqual(['Exporting 1 note\u2026']);
   });
 
@@ -177,8 +196,14 @@ describe('exportNotes', () => {
   });
 
   it.each<[number, string]>([
-    [1, "1 file wasn't on this device and couldn't be fetched, so it's not in the export. Try again online."],
-    [2, "2 files weren't on this device and couldn't be fetched, so they're not in the export. Try again online."],
+    [
+      1,
+      "1 file wasn't on this device and couldn't be fetched, so it's not in the export. Try again online.",
+    ],
+    [
+      2,
+      "2 files weren't on this device and couldn't be fetched, so they're not in the export. Try again online.",
+    ],
   ])('saves without %i missing file(s), marks them and says so', async (missing, message) => {
     const note = await makeNote({
       title: 'Offline',
@@ -193,7 +218,9 @@ describe('exportNotes', () => {
     for (const id of ids.slice(1, 1 + missing)) unavailable.add(id);
     await exportNotes([note], 'all');
     const { entries } = await savedArchive();
-    expect(Object.keys(entries).filter((path) => path.includes('/files/'))).toHaveLength(3 - missing);
+    expect(Object.keys(entries).filter((path) => path.includes('/files/'))).toHaveLength(
+      3 - missing,
+    );
     expect(utf8(entries['Notes/Offline.md']!)).toContain('(away.png)');
     expect(utf8(entries['Evernote/Notes.enex']!).match(/<resource>/g)).toHaveLength(3 - missing);
     expect(toasts()).toEqual(['Exporting 1 note\u2026', message]);

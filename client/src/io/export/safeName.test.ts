@@ -29,7 +29,7 @@ describe('safeName', () => {
   it('never cuts a character outside the basic plane in half', () => {
     const name = safeName(`${'a'.repeat(79)}😀 more`);
     expect(name).toBe('a'.repeat(79));
-    expect(name.isWellFormed()).toBe(true);
+    expect(encodeURIComponent(name)).toBeTruthy();
   });
 });
 
@@ -42,12 +42,12 @@ describe('UniquePaths', () => {
       ['files/photo.jpg', 'files/photo.jpg', 'files/PHOTO.jpg'],
       ['files/photo.jpg', 'files/photo (2).jpg', 'files/PHOTO (3).jpg'],
     ],
-    ['a path without extension ends with it', ['Work/Plans', 'Work/Plans'], ['Work/Plans', 'Work/Plans (2)']],
     [
-      'always starting again from the wanted path',
-      ['a (2)', 'a', 'a'],
-      ['a (2)', 'a', 'a (3)'],
+      'a path without extension ends with it',
+      ['Work/Plans', 'Work/Plans'],
+      ['Work/Plans', 'Work/Plans (2)'],
     ],
+    ['always starting again from the wanted path', ['a (2)', 'a', 'a'], ['a (2)', 'a', 'a (3)']],
   ])('%s', (_, wanted, given) => {
     const paths = new UniquePaths();
     expect(wanted.map((path) => paths.claim(path))).toEqual(given);

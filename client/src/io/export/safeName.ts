@@ -15,7 +15,7 @@ export function safeName(text: string): string {
     .replace(/\s+/g, ' ')
     .trim()
     .replace(/^[.\s]+/, '');
-  return cutAt((cleaned || FALLBACK_NAME), MAX_NAME_LENGTH);
+  return cutAt(cleaned || FALLBACK_NAME, MAX_NAME_LENGTH);
 }
 
 /** The first `length` code units, one fewer when the cut would split a surrogate pair. */

@@ -21,6 +21,7 @@ export class ArchiveRefused extends Error {
 export function keepPath(name: string): string | undefined {
   if (name.endsWith('/')) return undefined;
   const segments = name.split('/');
+  if (segments.length < 2) return undefined;
   const last = segments.lastIndexOf('Keep', segments.length - 2);
   if (last < 0) return undefined;
   return segments.slice(last + 1).join('/');
@@ -52,7 +53,7 @@ export function archiveView(zip: Uint8Array): Map<string, Uint8Array> {
     total += entry.originalSize;
     if (total > MAX_UNPACKED_BYTES) {
       throw new ArchiveRefused(
-        "That zip would unpack to more than 1 GB, more than an import can hold, so nothing was imported.",
+        'That zip would unpack to more than 1 GB, more than an import can hold, so nothing was imported.',
       );
     }
     if (entry.originalSize > RATIO_CHECKED_FROM && entry.originalSize > entry.size * MAX_RATIO) {

@@ -79,14 +79,21 @@ async function importNote(
   for (const attachment of objectsOf(keep['attachments'])) {
     const name = textOf(attachment['filePath']);
     const bytes = lookUp(view, name);
-    if (bytes) kept.push({ name, mime: textOf(attachment['mimetype']) || 'application/octet-stream', bytes });
+    if (bytes)
+      kept.push({
+        name,
+        mime: textOf(attachment['mimetype']) || 'application/octet-stream',
+        bytes,
+      });
     else result.skipped.push(`${label}: a file (${name}) wasn't in the zip`);
   }
   const list = objectsOf(keep['listContent']);
   const checklist = Array.isArray(keep['listContent']) && keep['listContent'].length > 0;
-  const hasCreated = keep['createdTimestampUsec'] !== undefined && keep['createdTimestampUsec'] !== null;
+  // A creation time of zero or nonsense falls back to the edit time rather than to now, so
+  // the note is never made after its last edit.
   const created =
-    keepTime(hasCreated ? keep['createdTimestampUsec'] : keep['userEditedTimestampUsec']) ??
+    keepTime(keep['createdTimestampUsec']) ??
+    keepTime(keep['userEditedTimestampUsec']) ??
     Date.now();
   const note = createNote({
     kind: checklist ? 'list' : 'note',
@@ -99,10 +106,18 @@ async function importNote(
     archived: keep['isArchived'] === true,
     binned: keep['isTrashed'] === true,
     created,
+    // In place from the start, so a note whose files then fail to store is still named.
+    init: (doc) => doc.getText('title').insert(0, textOf(keep['title'])),
   });
   const infos: AttachmentInfo[] = [];
   for (const file of kept) {
-    infos.push(await addFile(note.id, new Blob([file.bytes as Uint8Array<ArrayBuffer>], { type: file.mime }), file.name));
+    infos.push(
+      await addFile(
+        note.id,
+        new Blob([file.bytes as Uint8Array<ArrayBuffer>], { type: file.mime }),
+        file.name,
+      ),
+    );
     result.files += 1;
   }
   const placeholders = infos.map(attachmentHtml).join('');
@@ -114,13 +129,15 @@ async function importNote(
     })
     .join('');
   changeNote(note, (doc) => {
-    doc.getText('title').insert(0, textOf(keep['title']));
     if (checklist) {
       doc.getArray('items').insert(0, list.map(checklistItem));
       if (placeholders || links) htmlToBody(doc, placeholders + links);
     } else {
       const html = textOf(keep['textContentHtml']);
-      htmlToBody(doc, (html || textToParagraphs(textOf(keep['textContent']))) + placeholders + links);
+      htmlToBody(
+        doc,
+        (html || textToParagraphs(textOf(keep['textContent']))) + placeholders + links,
+      );
     }
   });
   note.edited = keepTime(keep['userEditedTimestampUsec']) ?? created;

@@ -39,7 +39,8 @@ export const fakeFilesModule = {
   async fileUrl(): Promise<string | undefined> {
     return undefined;
   },
-  isImage: (mime: string): boolean => /^image\/(png|jpeg|jpg|gif|webp|avif|bmp|svg\+xml)$/.test(mime),
+  isImage: (mime: string): boolean =>
+    /^image\/(png|jpeg|jpg|gif|webp|avif|bmp|svg\+xml)$/.test(mime),
   sizeText: (size: number): string => `${size} B`,
 };
 

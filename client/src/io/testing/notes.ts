@@ -29,7 +29,8 @@ export async function makeNote(spec: NoteSpec = {}): Promise<NoteRecord> {
   });
   const placeholders: string[] = [];
   for (const file of spec.files ?? []) {
-    const bytes = typeof file.bytes === 'string' ? new TextEncoder().encode(file.bytes) : file.bytes;
+    const bytes =
+      typeof file.bytes === 'string' ? new TextEncoder().encode(file.bytes) : file.bytes;
     const blob = new Blob([bytes as Uint8Array<ArrayBuffer>], { type: file.mime });
     placeholders.push(attachmentHtml(await fakeFilesModule.addFile(note.id, blob, file.name)));
   }
