@@ -26,7 +26,9 @@ afterEach(closeClient);
 
 const EXPORTED_AT = Date.UTC(2025, 5, 1);
 const PNG = Uint8Array.from(
-  atob('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg=='),
+  atob(
+    'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==',
+  ),
   (c) => c.charCodeAt(0),
 );
 
@@ -48,7 +50,11 @@ function seen(note: NoteRecord): unknown {
     tags: fieldValue(note.u, 'tags'),
     created: note.created,
     edited: note.edited,
-    files: filesOf(note.id).map((file) => [file.name, file.mime, Buffer.from(file.bytes).toString('base64')]),
+    files: filesOf(note.id).map((file) => [
+      file.name,
+      file.mime,
+      Buffer.from(file.bytes).toString('base64'),
+    ]),
   };
 }
 

@@ -109,14 +109,39 @@ async function importNote(
     result.files += 1;
   }
 
-  const converted = enmlToHtml(note.content, attachments);
+  const { html, skipped } = noteHtml(note, label, attachments, stored, unreadable);
+  result.skipped.push(...skipped);
+  changeNote(record, (doc) => htmlToBody(doc, html));
+  if (note.reminderTime !== undefined && note.reminderTime > Date.now()) {
+    setNoteField(record, 'reminder', {
+      at: new Date(note.reminderTime).toISOString(),
+      repeat: 'none',
+    });
+  }
+  finish(record, updated);
+}
+
+/**
+ * The HTML of a note's body, from its ENML and the files stored for it, and the lines for what
+ * it left out. `byHash` maps each stored file's MD5 to it; `unreadable` counts the resources
+ * that could not be stored, which the caller has named already.
+ */
+export function noteHtml(
+  note: EnexNote,
+  label: string,
+  byHash: ReadonlyMap<string, AttachmentInfo>,
+  stored: readonly AttachmentInfo[],
+  unreadable: number,
+): { html: string; skipped: string[] } {
+  const skipped: string[] = [];
+  const converted = enmlToHtml(note.content, byHash);
   for (let i = 0; i < converted.encrypted; i++) {
-    result.skipped.push(`${label}: encrypted text left out`);
+    skipped.push(`${label}: encrypted text left out`);
   }
   // A picture whose file the export lacks; a damaged or empty one has been told already.
   if (converted.unmatched > unreadable) {
     const missing = converted.unmatched - unreadable;
-    result.skipped.push(
+    skipped.push(
       missing === 1
         ? `${label}: a file the export doesn't hold left out`
         : `${label}: ${missing} files the export doesn't hold left out`,
@@ -132,14 +157,7 @@ async function importNote(
     const url = escapeHtml(note.sourceUrl);
     html += `<p>Source: <a href="${url}">${url}</a></p>`;
   }
-  changeNote(record, (doc) => htmlToBody(doc, html));
-  if (note.reminderTime !== undefined && note.reminderTime > Date.now()) {
-    setNoteField(record, 'reminder', {
-      at: new Date(note.reminderTime).toISOString(),
-      repeat: 'none',
-    });
-  }
-  finish(record, updated);
+  return { html, skipped };
 }
 
 /** The note sorts by its Evernote change time rather than by the time of the import. */
