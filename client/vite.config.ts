@@ -27,6 +27,10 @@ function chunkOf(id: string): string | null {
   if (/\/src\/(store|model|docs|bridge|account)\//.test(path)) return 'api';
   if (/\/src\/sync\//.test(path)) return 'sync';
   if (/\/src\/files\//.test(path)) return 'files';
+  // Byte helpers of attachments that the exporter and the Evernote import share: in a group,
+  // rather than in a common chunk of their own.
+  if (/\/src\/io\/formats\/(md5|base64)\.ts$|\/node_modules\/@noble\/hashes\//.test(path))
+    return 'files';
   return null;
 }
 

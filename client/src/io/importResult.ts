@@ -10,8 +10,3 @@ export interface ImportResult {
 
 /** Called before each note: its position from 1, the number of notes, and a label for it. */
 export type ImportProgress = (i: number, total: number, label: string) => void;
-
-export const yieldToPage = (): Promise<void> =>
-  new Promise((resolve) => {
-    setTimeout(resolve, 0);
-  });

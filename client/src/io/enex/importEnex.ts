@@ -4,7 +4,8 @@
  * the ordinary sync takes it to the notes service afterwards.
  */
 import { changeNote } from '../../docs/noteDocs';
-import { attachmentHtml, escapeHtml, htmlToBody } from '../../editor';
+import { attachmentHtml, escapeHtml } from '../../editor/htmlText';
+import { htmlToBody } from '../../editor/schema';
 import { addFile } from '../../files';
 import type { AttachmentInfo } from '../../files';
 import { notifyChange } from '../../model/changes';
@@ -12,8 +13,8 @@ import { createNote, createNotebook } from '../../model/create';
 import type { NoteRecord } from '../../model/records';
 import { saveNote } from '../../model/saving';
 import { setNoteField } from '../../model/setters';
-import { bytesOfBase64, md5Hex } from '../formats';
-import { yieldToPage } from '../importResult';
+import { bytesOfBase64 } from '../formats/base64';
+import { md5Hex } from '../formats/md5';
 import type { ImportProgress, ImportResult } from '../importResult';
 import { enmlToHtml } from './enmlToHtml';
 import { readEnex } from './readEnex';
@@ -57,7 +58,8 @@ export async function importEnex(
       } catch (error) {
         result.skipped.push(`${label}: ${error instanceof Error ? error.message : String(error)}`);
       }
-      if (count % 10 === 0) await yieldToPage();
+      // Lets the page draw and take input now and then.
+      if (count % 10 === 0) await new Promise((resolve) => setTimeout(resolve, 0));
     }
   }
   return result;

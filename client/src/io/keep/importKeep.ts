@@ -5,13 +5,13 @@
 import * as Y from 'yjs';
 import { takeoutHost } from '../../buildSettings';
 import { changeNote } from '../../docs/noteDocs';
-import { attachmentHtml, escapeHtml, htmlToBody, textToParagraphs } from '../../editor';
+import { attachmentHtml, escapeHtml, textToParagraphs } from '../../editor/htmlText';
+import { htmlToBody } from '../../editor/schema';
 import { addFile } from '../../files';
 import type { AttachmentInfo } from '../../files';
 import { notifyChange } from '../../model/changes';
 import { createNote } from '../../model/create';
 import { saveNote } from '../../model/saving';
-import { yieldToPage } from '../importResult';
 import type { ImportProgress, ImportResult } from '../importResult';
 import { archiveView, ArchiveRefused, noteFiles } from './archiveView';
 import { colourOf, isKeepNote, keepTime, objectsOf, textOf } from './keepNote';
@@ -54,7 +54,8 @@ export async function importKeep(
     const label = textOf(value['title']) || path;
     progress(i, paths.length, label);
     await importNote(value, label, notebook, view, result);
-    if (i % 20 === 0) await yieldToPage();
+    // Lets the page draw and take input now and then.
+    if (i % 20 === 0) await new Promise((resolve) => setTimeout(resolve, 0));
   }
   return result;
 }
