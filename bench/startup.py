@@ -16,7 +16,9 @@ from harness import Profile, free_port  # noqa: E402
 import harness  # noqa: E402
 
 ROUNDS = int(os.environ.get("BENCH_ROUNDS", "7"))
-READY = "document.getElementById('app') && document.getElementById('app').dataset.server ? true : false"
+# Module scripts run before the document finishes loading, so a complete document has run its
+# entry module; the bare program serves the same page, so both are measured alike.
+READY = "document.readyState === 'complete'"
 
 
 def descendants(pid):

@@ -4,15 +4,13 @@
  * to load.
  */
 import './styles/app.css';
-import { notesOrigin } from './buildSettings';
-import { installParts, registerServiceWorker, startClient } from './frame';
+import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
+import { libraryList } from './library';
+import { reminderScheduler } from './reminders';
 import { liveChannel, syncEngine } from './sync';
 
-// Marks that the entry module ran (the start-up checks of the desktop program wait for it).
-const app = document.getElementById('app');
-if (app) app.dataset['server'] = notesOrigin;
-
 // The parts that have landed take the place of their stand-ins before boot drives them.
-installParts({ sync: syncEngine, live: liveChannel });
+installParts({ sync: syncEngine, live: liveChannel, reminders: reminderScheduler });
+installLibrary(libraryList);
 registerServiceWorker();
 void startClient();

@@ -4,8 +4,7 @@
 #include <iostream>
 
 #include "context/context.h"
-#include "framework/gtk/gtk_backend.h"
-#include "framework/stack_thread.h"
+#include "framework/tasks/stack_thread.h"
 #include "shell/commands.h"
 #include "shell/handlers.h"
 #include "shell/setup.h"
@@ -43,7 +42,7 @@ framework::Shortcut quick_note_shortcut() {
     return {framework::Modifier::ctrl | framework::Modifier::alt, "KeyN"};
 }
 
-int run_with(framework::BackendFactory backend, std::optional<std::vector<std::string>> args) {
+framework::Builder program_builder(framework::BackendFactory backend) {
     const auto shortcut = quick_note_shortcut();
     framework::Builder builder(std::move(backend));
     builder.plugin(framework::plugins::single_instance({on_second_instance}))
@@ -58,6 +57,11 @@ int run_with(framework::BackendFactory backend, std::optional<std::vector<std::s
             }}))
         .invoke_handler(invoke_handler)
         .setup([shortcut](framework::App& app) { return setup(app, shortcut); });
+    return builder;
+}
+
+int run_with(framework::BackendFactory backend, std::optional<std::vector<std::string>> args) {
+    auto builder = program_builder(std::move(backend));
     if (args) builder.args(std::move(*args));
 
     auto app = build_or_exit(builder, create_context_or_exit(context_stack_bytes, [] {
@@ -65,7 +69,5 @@ int run_with(framework::BackendFactory backend, std::optional<std::vector<std::s
                              }));
     return app->run();
 }
-
-int run() { return run_with(framework::gtk::backend_factory()); }
 
 }  // namespace shell

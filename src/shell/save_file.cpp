@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "framework/command_args.h"
-#include "framework/dialog.h"
-#include "framework/main_thread.h"
+#include "framework/bridge/command_args.h"
+#include "framework/desktop/dialog.h"
+#include "framework/tasks/main_thread.h"
 
 namespace shell {
 namespace {
@@ -57,7 +57,7 @@ framework::Task<void> save_file(framework::App& app, framework::InvokeRequest re
     try {
         framework::CommandArgs args(request);
         name = args.string("name");
-        bytes = args.bytes("bytes");
+        bytes = framework::take_bytes(request, "bytes");
     } catch (const framework::ArgumentError& e) {
         refusal = e.what();
     }

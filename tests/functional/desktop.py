@@ -99,3 +99,34 @@ def popup_menus():
 def focused_window():
     out = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True)
     return out.stdout.strip()
+
+
+def is_urgent(window_id):
+    """Whether the window's WM_HINTS ask for the user's attention (the urgency hint)."""
+    from Xlib import Xutil
+
+    d = display.Display()
+    try:
+        hints = d.create_resource_object("window", int(window_id)).get_wm_hints()
+        return bool(hints and hints.flags & Xutil.UrgencyHint)
+    finally:
+        d.close()
+
+
+class OtherWindow:
+    """A window of another program, to take the keyboard focus away from the program's."""
+
+    def __init__(self):
+        self.display = display.Display()
+        screen = self.display.screen()
+        self.window = screen.root.create_window(0, 0, 100, 100, 0, screen.root_depth)
+        self.window.map()
+        self.display.sync()
+
+    def focus(self):
+        self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.display.sync()
+
+    def close(self):
+        self.window.destroy()
+        self.display.close()

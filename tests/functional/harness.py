@@ -52,6 +52,36 @@ class Profile:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+class RecordingBrowser:
+    """The desktop's default program for the given link schemes, in a profile: it only records
+    the addresses it is started with."""
+
+    ENTRY = ("[Desktop Entry]\nType=Application\nName=Recording browser\nExec={script} %u\n"
+             "MimeType={types}\nNoDisplay=true\n")
+
+    def __init__(self, profile, schemes=("https", "http", "mailto", "tel")):
+        self.path = os.path.join(profile.root, "opened.txt")
+        applications = os.path.join(profile.data, "applications")
+        os.makedirs(applications, exist_ok=True)
+        script = os.path.join(profile.root, "record-link")
+        with open(script, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.path}"\n')
+        os.chmod(script, 0o755)
+        types = "".join(f"x-scheme-handler/{s};" for s in schemes)
+        with open(os.path.join(applications, "recording-browser.desktop"), "w") as f:
+            f.write(self.ENTRY.format(script=script, types=types))
+        os.makedirs(profile.config, exist_ok=True)
+        with open(os.path.join(profile.config, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n" + "".join(
+                f"x-scheme-handler/{s}=recording-browser.desktop\n" for s in schemes))
+
+    def opened(self):
+        if not os.path.exists(self.path):
+            return []
+        with open(self.path) as f:
+            return f.read().splitlines()
+
+
 class Program:
     def __init__(self, profile, args=(), inspector=True, env=None, wrapper=()):
         """`wrapper` is a command the program is started under (its arguments come first)."""

@@ -2,9 +2,10 @@
 sites leave the window for the system's browser."""
 import os
 import stat
+import subprocess
 import unittest
 
-from desktop import StandIn, TrayItem, close_window
+from desktop import OtherWindow, StandIn, TrayItem, close_window, is_urgent
 from harness import Profile, Program, wait_for, windows_named
 
 NOTICE = {"app_name": "Marlix Notes", "summary": "Marlix Notes is still running",
@@ -100,6 +101,24 @@ class MainWindowTest(unittest.TestCase):
         with open(opened) as f:
             self.assertEqual(f.read(), "https://elsewhere.example/page?a=1\n")
         self.assertEqual(program.evaluate("location.href"), "app://localhost/index.html")
+
+    def test_every_attention_request_reaches_the_desktop(self):
+        program, window, _ = self.start()
+        program.wait_page("!!window.__MARLIX_SHELL__")
+        other = OtherWindow()
+        self.addCleanup(other.close)
+        notify = "window.__MARLIX_SHELL__.invoke('notify', {title: 'Reminder', body: 'Call Sam'})"
+        for request in (1, 2):
+            other.focus()
+            wait_for(lambda: not program.evaluate("document.hasFocus()"), what="the window to lose the focus")
+            program.evaluate(notify, await_promise=True)
+            wait_for(lambda: is_urgent(window), what=f"request {request} to set the urgency hint")
+            # The user comes to the window: the request is answered and the flag goes.
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+            wait_for(lambda: not is_urgent(window), what=f"the focus to clear request {request}")
+        # With the window focused, a notification draws no attention to it.
+        program.evaluate(notify, await_promise=True)
+        self.assertFalse(is_urgent(window))
 
 
 if __name__ == "__main__":

@@ -29,12 +29,15 @@ class SaveFileTest(unittest.TestCase):
         self.program.stop()
         self.profile.remove()
 
-    def open_dialog(self, name, data):
+    def open_dialog(self, name, data=None, bytes_expression=None):
+        """Calls "save_file" with `data` as a JSON array of numbers, or with the page's value of
+        `bytes_expression` (a byte array, which the bridge carries as bytes)."""
         before = visible_windows()
+        sent = bytes_expression if bytes_expression is not None else json.dumps(data)
         self.program.evaluate(
-            f"window.saved = window.__MARLIX_SHELL__.invoke('save_file', {{name: {json.dumps(name)}, bytes: {json.dumps(data)}}})"
-            ".then(value => ({ok: value}), error => ({error: error}))")
-        dialog = wait_for(lambda: visible_windows() - before, what="the save dialog").pop()
+            f"window.saved = window.__MARLIX_SHELL__.invoke('save_file', {{name: {json.dumps(name)}, bytes: {sent}}})"
+            ".then(value => ({ok: value}), error => ({error: error})), 1")
+        dialog = wait_for(lambda: visible_windows() - before, timeout=60, what="the save dialog").pop()
         xdotool("windowfocus", "--sync", dialog)
         return dialog
 
@@ -74,6 +77,33 @@ class SaveFileTest(unittest.TestCase):
         self.confirm(dialog)
         self.assertEqual(self.answer(), {"ok": None})
         self.assertEqual(self.contents("old.zip"), bytes([7, 8, 9]))
+
+    def save_to(self, name, bytes_expression):
+        dialog = self.open_dialog(name, bytes_expression=bytes_expression)
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", "10", os.path.join(self.folder, name))
+        self.confirm(dialog)
+        return self.answer()
+
+    def test_fifty_megabytes_sent_as_bytes_are_written_exactly(self):
+        size = 50 * 1024 * 1024
+        self.program.evaluate(f"window.big = new Uint8Array({size});"
+                              " for (let i = 0; i < big.length; i++) big[i] = (i * 31 + 7) & 255; 1")
+        self.assertEqual(self.save_to("big.bin", "window.big"), {"ok": None})
+        pattern = bytes((i * 31 + 7) & 255 for i in range(256))
+        self.assertEqual(self.contents("big.bin"), pattern * (size // 256))
+
+    def test_a_buffer_and_part_of_a_buffer_are_written_as_their_own_bytes(self):
+        cases = [
+            ("buffer.bin", "new Uint8Array([0, 1, 2, 254, 255]).buffer", bytes([0, 1, 2, 254, 255])),
+            # A view sends its own bytes, not the whole buffer behind it.
+            ("part.bin", "new Uint8Array([9, 8, 7, 6, 5]).subarray(1, 4)", bytes([8, 7, 6])),
+            ("empty.bin", "new Uint8Array(0)", b""),
+        ]
+        for name, expression, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(self.save_to(name, expression), {"ok": None})
+                self.assertEqual(self.contents(name), expected)
 
     def test_cancelling_answers_null_and_writes_nothing(self):
         dialog = self.open_dialog("export.zip", [1, 2, 3])

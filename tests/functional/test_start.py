@@ -1,9 +1,47 @@
 """The program starts, serves its page under the content policy and stays a single instance."""
+import http.server
 import os
 import subprocess
+import threading
 import unittest
 
 from harness import BINARY, Profile, Program, wait_for, windows_named
+
+
+class OtherOrigin:
+    """A local web server on a loopback port of its own: a page without any policy at "/", and
+    at "/data" an answer any origin may read. It records the paths it is asked for."""
+
+    PAGE = b"<!doctype html><title>elsewhere</title><p>no policy here</p>"
+
+    def __init__(self):
+        self.paths = []
+        origin = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                origin.paths.append(self.path)
+                body, kind = (b"reached", "text/plain") if self.path == "/data" else (origin.PAGE, "text/html")
+                self.send_response(200)
+                self.send_header("Content-Type", kind)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+FETCH_OTHER = "fetch('http://127.0.0.1:{port}/data').then(r => r.text(), e => 'blocked')"
 
 
 class StartTest(unittest.TestCase):
@@ -18,12 +56,12 @@ class StartTest(unittest.TestCase):
     def test_main_window_shows_the_embedded_page(self):
         wait_for(lambda: windows_named("Marlix Notes"), what="the main window")
         self.assertEqual(self.program.wait_page("location.href"), "app://localhost/index.html")
-        # The entry module ran: it marks the page with the build's notes origin, and boot then
-        # replaces the splash (the notes service is out of reach here, so with its offline
-        # screen).
-        self.assertTrue(self.program.wait_page("document.getElementById('app').dataset.server"))
+        # The entry module ran and boot replaced the splash: the notes service is out of reach
+        # here, so with its offline screen.
         self.assertIn("You're offline", self.program.wait_page(
             "document.querySelector('#app .boot') ? '' : document.getElementById('app').innerText"))
+        # The program carries no marks for its checks: the element is as the page's markup has it.
+        self.assertEqual(self.program.evaluate("document.getElementById('app').getAttributeNames()"), ["id"])
 
     def test_policy_refuses_inline_script_but_admits_own_scripts(self):
         self.program.wait_page("document.readyState === 'complete'")
@@ -38,10 +76,19 @@ class StartTest(unittest.TestCase):
         own = self.program.evaluate("""
             fetch('./manifest.webmanifest').then(r => r.json()).then(m => m.name)""", await_promise=True)
         self.assertEqual(own, "Marlix Notes")
-        # Requests to origins the policy does not name are blocked before they leave.
-        blocked = self.program.evaluate("""
-            fetch('https://example.invalid/').then(() => 'sent', e => 'blocked')""", await_promise=True)
-        self.assertEqual(blocked, "blocked")
+
+    def test_policy_blocks_requests_to_other_origins_before_they_leave(self):
+        other = OtherOrigin()
+        self.addCleanup(other.stop)
+        self.program.wait_page("document.readyState === 'complete'")
+        self.assertEqual(self.program.evaluate(FETCH_OTHER.format(port=other.port), await_promise=True), "blocked")
+        self.assertEqual(other.paths, [], "the request must not leave the page")
+        # The same request from a page without the policy, in the same window, goes through:
+        # what blocked it above was the policy.
+        self.program.evaluate(f"location.href = 'http://localhost:{other.port}/'")
+        self.program.wait_page("location.host.startsWith('localhost:') && document.readyState === 'complete'")
+        self.assertEqual(self.program.evaluate(FETCH_OTHER.format(port=other.port), await_promise=True), "reached")
+        self.assertEqual(other.paths, ["/", "/data"])
 
     def test_second_launch_hands_over_and_exits(self):
         wait_for(lambda: windows_named("Marlix Notes"), what="the main window")

@@ -1,11 +1,17 @@
 // The application protocol against the real embedded client.
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <set>
 
 #include "context/context.h"
-#include "framework/app_protocol.h"
-#include "framework/brotli.h"
+#include "framework/protocol/app_protocol.h"
+#include "framework/protocol/brotli.h"
 
 namespace {
 
@@ -178,6 +184,65 @@ TEST(EmbeddedAssets, EveryEntryDecompressesAndIsFoundByItsKey) {
         ASSERT_TRUE(found) << e.key;
         EXPECT_TRUE(framework::brotli_decompress(*found)) << e.key;
     }
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string sha256_digest(const std::string& bytes) {
+    GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
+    g_checksum_update(sum, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    guint8 digest[32];
+    gsize length = sizeof digest;
+    g_checksum_get_digest(sum, digest, &length);
+    g_checksum_free(sum);
+    gchar* text = g_base64_encode(digest, length);
+    std::string out = std::string("'sha256-") + text + "'";
+    g_free(text);
+    return out;
+}
+
+TEST(EmbeddedAssets, TheTableIsTheBuiltClientByteForByte) {
+    namespace fs = std::filesystem;
+    const fs::path dist = MARLIX_CLIENT_DIST;
+    std::set<std::string> files;
+    for (const auto& f : fs::recursive_directory_iterator(dist))
+        if (f.is_regular_file()) files.insert("/" + fs::relative(f.path(), dist).generic_string());
+    std::set<std::string> keys;
+    std::set<std::string> digests;
+    for (const auto& e : assets().entries) {
+        const std::string key(e.key);
+        keys.insert(key);
+        auto bytes = framework::brotli_decompress(e.compressed);
+        ASSERT_TRUE(bytes) << key;
+        const std::string stored(bytes->begin(), bytes->end());
+        EXPECT_EQ(stored, file_bytes(dist / key.substr(1))) << key;
+        if (key.ends_with(".js")) digests.insert(sha256_digest(stored));
+    }
+    EXPECT_EQ(keys, files);
+    // Each script's digest is the one of its own bytes, and there is no other.
+    EXPECT_EQ(digests, std::set<std::string>(assets().script_digests.begin(), assets().script_digests.end()));
+    EXPECT_EQ(digests.size(), assets().script_digests.size());
+
+    // The page's files by name, and the client's chunks by the build's naming.
+    for (const char* key :
+         {"/index.html", "/manifest.webmanifest", "/fonts/bricolage.ttf", "/fonts/atkinson-next.ttf",
+          "/fonts/OFL-Bricolage.txt", "/fonts/OFL-Atkinson.txt", "/img/favicon.ico", "/img/notes-icon.svg",
+          "/img/apple-touch-icon.png", "/img/icon-192.png", "/img/icon-512.png", "/img/maskable-512.png",
+          "/img/mark.svg", "/img/marlix-notes-light.svg", "/img/marlix-notes-dark.svg"})
+        EXPECT_TRUE(keys.contains(key)) << key;
+    const std::regex chunk("/assets/([A-Za-z0-9_]+)-[A-Za-z0-9_-]{8}\\.(js|css)");
+    std::multiset<std::string> named;
+    for (const auto& key : keys) {
+        if (!key.starts_with("/assets/")) continue;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(key, m, chunk)) << key;
+        named.insert(m[1].str() + "." + m[2].str());
+    }
+    for (const char* name : {"index.js", "index.css", "api.js", "sync.js", "yjs.js"})
+        EXPECT_EQ(named.count(name), 1u) << name;
 }
 
 TEST(Brotli, DamagedStreamGivesNothing) {

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "context/context.h"
-#include "framework/page_bridge.h"
+#include "framework/bridge/page_bridge.h"
 #include "framework/testing/testing_backend.h"
 #include "shell/commands.h"
 
@@ -29,7 +29,6 @@ class Answer {
 public:
     void set(bool ok, json value) {
         std::lock_guard lock(mutex_);
-        ++count_;
         if (!value_) value_ = std::make_pair(ok, std::move(value));
     }
     bool ready() const {
@@ -44,15 +43,21 @@ public:
         std::lock_guard lock(mutex_);
         return value_.value().second;
     }
+    /// How often the dispatcher answered the call: the resolver passes on only the first
+    /// answer, so the page side alone could never see a second one.
     int count() const {
         std::lock_guard lock(mutex_);
-        return count_;
+        return resolver_ ? resolver_->answers_given() : 0;
+    }
+    void watch(framework::InvokeResolver resolver) {
+        std::lock_guard lock(mutex_);
+        resolver_ = std::move(resolver);
     }
 
 private:
     mutable std::mutex mutex_;
     std::optional<std::pair<bool, json>> value_;
-    int count_ = 0;
+    std::optional<framework::InvokeResolver> resolver_;
 };
 
 /// What a call answered, kept apart from the call.
@@ -98,9 +103,12 @@ protected:
     /// Posts a message as the bridge script would, from `source`.
     std::shared_ptr<Answer> post(const json& message, framework::MessageSource source = {"main", app_page}) {
         auto answer = std::make_shared<Answer>();
-        framework::handle_page_message(
-            *app, source, message.dump(),
-            framework::InvokeResolver([answer](bool ok, json value) { answer->set(ok, std::move(value)); }));
+        // The resolver holds the answer only weakly, since the answer keeps the resolver.
+        framework::InvokeResolver resolver([weak = std::weak_ptr<Answer>(answer)](bool ok, json value) {
+            if (auto answer = weak.lock()) answer->set(ok, std::move(value));
+        });
+        answer->watch(resolver);
+        framework::handle_page_message(*app, source, message.dump(), resolver);
         return answer;
     }
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "command_app.h"
-#include "framework/command_args.h"
-#include "framework/core_permissions.h"
+#include "framework/bridge/command_args.h"
+#include "framework/bridge/core_permissions.h"
 #include "shell/text.h"
 
 namespace {
@@ -154,6 +154,66 @@ TEST_F(CommandApp, MalformedMessagesAreRefusedWithoutReachingAnything) {
     EXPECT_EQ(answer->value(), "the call's arguments nest too deeply");
     EXPECT_EQ(*counting.calls, 0);
     EXPECT_TRUE(main().emitted.empty());
+}
+
+TEST_F(CommandApp, PostedBytesMustMatchTheArgumentsThatNameThem) {
+    Counting counting;
+    start(counting.handler());
+    const json key = framework::invoke_key();
+    struct Case {
+        const char* what;
+        json message;
+        std::size_t arrays;
+    } cases[] = {
+        {"bytes nobody names", {{"cmd", "save_file"}, {"key", key}, {"args", {{"name", "a"}}}}, 1},
+        {"a name without bytes",
+         {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {"bytes"}}},
+         0},
+        {"more names than arrays",
+         {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {"a", "b"}}},
+         1},
+        {"a name the JSON holds too",
+         {{"cmd", "save_file"}, {"key", key}, {"args", {{"bytes", {1}}}}, {"binary", {"bytes"}}},
+         1},
+        {"a name that is no text",
+         {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {5}}},
+         1},
+        {"names that are no list",
+         {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", "bytes"}},
+         1},
+        {"arguments that are no object",
+         {{"cmd", "save_file"}, {"key", key}, {"args", {1}}, {"binary", {"bytes"}}},
+         1},
+    };
+    for (const auto& c : cases) {
+        auto answer = std::make_shared<command_test::Answer>();
+        framework::handle_page_message(
+            *app, {"main", command_test::app_page}, c.message.dump(),
+            framework::InvokeResolver([answer](bool ok, json v) { answer->set(ok, v); }),
+            std::vector<std::vector<std::uint8_t>>(c.arrays, std::vector<std::uint8_t>{1, 2}));
+        ASSERT_TRUE(answer->ready()) << c.what;
+        EXPECT_EQ(answer->value(), "invalid call message") << c.what;
+    }
+    EXPECT_EQ(*counting.calls, 0);
+}
+
+TEST_F(CommandApp, PostedBytesKeepTheArgumentErrorsOfTheirCommand) {
+    // The name is still read first, and a byte array where text belongs is a type error.
+    const json key = framework::invoke_key();
+    auto post_with_bytes = [&](json args, std::vector<std::string> names) {
+        auto answer = std::make_shared<command_test::Answer>();
+        json message{{"cmd", "save_file"}, {"key", key}, {"args", std::move(args)}, {"binary", names}};
+        framework::handle_page_message(
+            *app, {"main", command_test::app_page}, message.dump(),
+            framework::InvokeResolver([answer](bool ok, json v) { answer->set(ok, std::move(v)); }),
+            std::vector<std::vector<std::uint8_t>>(names.size(), std::vector<std::uint8_t>{1}));
+        return answered(answer).value();
+    };
+    EXPECT_EQ(post_with_bytes(json::object(), {"bytes"}),
+              "invalid args `name` for command `save_file`: command save_file missing required key name");
+    EXPECT_EQ(post_with_bytes(json::object(), {"name", "bytes"}),
+              "invalid args `name` for command `save_file`: invalid type: byte array, expected a string");
+    EXPECT_TRUE(record->dialog.shown().empty());
 }
 
 // A call padded with blanks to `size` bytes: valid JSON whatever the size.

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "context/context.h"
-#include "framework/stack_thread.h"
+#include "framework/tasks/stack_thread.h"
 #include "framework/testing/testing_backend.h"
 #include "shell/run.h"
 
@@ -16,18 +16,38 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST(Run, WiresPluginsInOrderAndOpensTheMainWindow) {
+TEST(Run, WiresPluginsInOrderAndRunsTheLoopUntilTheApplicationExits) {
     auto record = std::make_shared<TestingBackend::Record>();
-    // run_with returns once the test loop has nothing left to do.
-    record->exit_code = 0;
-    EXPECT_EQ(shell::run_with(framework::testing::backend_factory(record), std::vector<std::string>{}), 0);
+    std::vector<std::string> plugins;
+    std::vector<std::string> autostart_args;
+    std::optional<nlohmann::json> app_info;
+    record->while_running = [&](framework::App& app) {
+        for (const auto& p : app.plugins()) plugins.push_back(p.name);
+        if (const auto* autostart = app.plugin_settings<framework::plugins::Autostart>())
+            autostart_args = autostart->args;
+        // The shortcut plugin's handler is the shell's: the quick-note shortcut opens a note.
+        if (const auto* shortcut = app.plugin_settings<framework::plugins::GlobalShortcut>())
+            shortcut->handler(app, shell::quick_note_shortcut(), framework::ShortcutState::pressed);
+        // The dispatcher is the shell's.
+        framework::InvokeRequest request{"app_info"};
+        request.window_label = "main";
+        app.invoke_handler()(app, request,
+                             framework::InvokeResolver([&](bool, nlohmann::json v) { app_info = v; }));
+        app.exit(3);
+    };
+    EXPECT_EQ(shell::run_with(framework::testing::backend_factory(record), std::vector<std::string>{}), 3);
+    EXPECT_EQ(plugins, (std::vector<std::string>{"single-instance", "notification", "opener", "dialog",
+                                                 "autostart", "global-shortcut"}));
+    EXPECT_EQ(autostart_args, std::vector<std::string>{"--hidden"});
+    EXPECT_EQ(app_info, (nlohmann::json{{"version", "1.0.0"}, {"platform", "linux"}}));
     ASSERT_TRUE(record->started);
     ASSERT_FALSE(record->windows.empty());
-    const auto& main = record->windows.front()->config();
-    EXPECT_EQ(main.label, "main");
-    EXPECT_EQ(main.url, "index.html");
-    EXPECT_EQ(main.title, "Marlix Notes");
-    EXPECT_TRUE(main.visible);
+    const auto& main = *record->windows.front();
+    EXPECT_EQ(main.config().label, "main");
+    EXPECT_EQ(main.config().url, "index.html");
+    EXPECT_EQ(main.config().title, "Marlix Notes");
+    EXPECT_TRUE(main.config().visible);
+    EXPECT_EQ(main.emitted, (std::vector<std::pair<std::string, nlohmann::json>>{{"quick-note", nullptr}}));
 }
 
 TEST(Run, QuickNoteShortcutIsCtrlAltKeyN) {

@@ -138,6 +138,28 @@ TEST_F(SaveFile, ALocationThatIsNoLocalPathIsRefused) {
     EXPECT_EQ(answered(answer).value(), "URL is not a valid path");
 }
 
+// The page's bridge posts a byte array as bytes beside the JSON text, named in "binary".
+TEST_F(SaveFile, BytesPostedAsBytesAreWrittenExactly) {
+    std::vector<std::uint8_t> bytes(3 * 1024 * 1024 + 7);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
+    auto answer = std::make_shared<command_test::Answer>();
+    std::vector<std::vector<std::uint8_t>> attached{bytes};
+    framework::handle_page_message(
+        *app, {"main", command_test::app_page},
+        json{{"cmd", "save_file"},
+             {"key", framework::invoke_key()},
+             {"args", {{"name", "big.bin"}}},
+             {"binary", {"bytes"}}}
+            .dump(),
+        framework::InvokeResolver([answer](bool ok, json v) { answer->set(ok, std::move(v)); }),
+        std::move(attached));
+    ASSERT_TRUE(run_until([&] { return record->dialog.open_dialogs() > 0; }));
+    EXPECT_EQ(record->dialog.shown(), std::vector<std::string>{"big.bin"});
+    record->dialog.choose((folder / "big.bin").string());
+    EXPECT_EQ(answered(answer).value(), nullptr);
+    EXPECT_EQ(contents(folder / "big.bin"), std::string(bytes.begin(), bytes.end()));
+}
+
 TEST_F(SaveFile, TwoSavesEachHaveTheirOwnDialog) {
     auto first = save("one.zip", {1});
     auto second = call("save_file", {{"name", "two.zip"}, {"bytes", {2, 2}}});

@@ -99,12 +99,15 @@ describe('operations on the desktop', () => {
   test.each([
     { contents: [104, 105, 0, 255], name: 'Recipes.zip' },
     { contents: [], name: 'empty.txt' },
-  ])('saveBlob sends $name as one array of byte values', async ({ contents, name }) => {
+  ])('saveBlob sends $name as one array of bytes', async ({ contents, name }) => {
     const shell = installShell();
     await saveBlob(name, new Blob([new Uint8Array(contents)]));
     expect(shell.calls).toEqual([
-      { via: 'public', cmd: 'save_file', args: { name, bytes: contents } },
+      { via: 'public', cmd: 'save_file', args: { name, bytes: new Uint8Array(contents) } },
     ]);
+    // The bridge carries a byte array as bytes; an array of numbers would cost many times more.
+    const { bytes } = shell.calls[0]!.args as { bytes: unknown };
+    expect(bytes).toBeInstanceOf(Uint8Array);
   });
 
   test("saveBlob fails with the shell's write error", async () => {

@@ -77,12 +77,39 @@ describe('operations on the phone', () => {
     expect(plugins.fakes.Share.share).toHaveBeenCalledTimes(1);
   });
 
-  test('each plugin is loaded by the operation that first needs it', () => {
-    // Every operation above has run in this file by now.
-    expect([...plugins.fakes.loaded].sort()).toEqual(
-      ['browser', 'filesystem', 'local-notifications', 'share'].sort(),
-    );
-  });
+  test.each([
+    ['notifyUser', ['local-notifications']],
+    ['openLink', ['browser']],
+    ['saveBlob', ['filesystem', 'share']],
+  ] as const)(
+    '%s loads its plugins when it first runs, and only those: %j',
+    async (name, expected) => {
+      // A page of its own, where no operation has run yet and every plugin load is seen.
+      vi.resetModules();
+      const loaded: string[] = [];
+      for (const plugin of [
+        'app',
+        'browser',
+        'share',
+        'local-notifications',
+        'filesystem',
+      ] as const) {
+        vi.doMock(`@capacitor/${plugin}`, async () => {
+          loaded.push(plugin);
+          return (await import('./testing/pluginMocks')).pluginModule(plugin);
+        });
+      }
+      const operations = {
+        notifyUser: async () => (await import('./notifyUser')).notifyUser('t', 'b', 'tag', 'n'),
+        openLink: async () => (await import('./openLink')).openLink('https://example.test/'),
+        saveBlob: async () => (await import('./saveBlob')).saveBlob('a.txt', new Blob(['a'])),
+      };
+      await import(`./${name}.ts`);
+      expect(loaded).toEqual([]);
+      await operations[name]();
+      expect(loaded.sort()).toEqual([...expected]);
+    },
+  );
 });
 
 describe('a saved file stays in the cache folder', () => {

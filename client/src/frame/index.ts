@@ -21,7 +21,7 @@ export {
   type ShellElements,
 } from './state/frameState';
 export type { CardLayout } from './state/cardLayout';
-export { installParts } from './parts/installed';
+export { installParts, installLibrary } from './parts/installed';
 export type {
   ClientParts,
   LibraryPart,

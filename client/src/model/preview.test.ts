@@ -143,6 +143,19 @@ describe('items and files', () => {
     expect(preview.search).toContain('item 250');
   });
 
+  it.each([
+    [true, true],
+    [false, false],
+    ['true', false],
+    ['false', false],
+    [1, false],
+    [{}, false],
+    [null, false],
+  ])('an item whose "checked" is %j counts as ticked: %s', (checked, ticked) => {
+    const preview = computePreview(docWith([], '', [{ text: 'milk', checked }]));
+    expect(preview.items[0]?.checked).toBe(ticked);
+  });
+
   it('lists attachments in document order with empty fallbacks, nested ones included', () => {
     const body: Node[] = [
       { el: 'attachment', attrs: { id: 'f1', name: 'scan.pdf', mime: 'application/pdf' } },

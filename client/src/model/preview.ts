@@ -115,7 +115,8 @@ function checklistItems(items: Y.Array<unknown>): PreviewItem[] {
     const indent = Number(item.get('indent') ?? 0);
     out.push({
       text: asText(item.get('text')),
-      checked: Boolean(item.get('checked')),
+      // Only true ticks an item: a peer's "false" text or a 0 must not read as done.
+      checked: item.get('checked') === true,
       indent: Number.isFinite(indent) ? indent : 0,
     });
   }

@@ -226,16 +226,32 @@ describe('deleteStore', () => {
     expect(noteMap.size).toBe(0);
   });
 
-  it('completes when another connection blocks the deletion', async () => {
+  it('completes when another connection blocks the deletion, which ends once it closes', async () => {
     const sub = newAccount();
     await openStore(sub);
-    // Another tab's connection that never closes.
+    await putNote(note('n'));
+    // Another tab's connection, open until the test closes it.
     const other = await new Promise<IDBDatabase>((resolve) => {
       const request = indexedDB.open(databaseName(sub), 1);
       request.onsuccess = () => resolve(request.result);
     });
     await deleteStore(sub);
+    expect(other.objectStoreNames.contains('notes')).toBe(true);
     other.close();
+    // Requests run in order, so this open waits for the deletion: it finds no database.
+    const created = await new Promise<boolean>((resolve, reject) => {
+      let upgraded = false;
+      const request = indexedDB.open(databaseName(sub));
+      request.onupgradeneeded = (event) => {
+        upgraded = event.oldVersion === 0;
+      };
+      request.onsuccess = () => {
+        request.result.close();
+        resolve(upgraded);
+      };
+      request.onerror = () => reject(request.error);
+    });
+    expect(created).toBe(true);
   });
 
   it('completes without an open database', async () => {

@@ -98,10 +98,26 @@ export async function putNote(note: NoteRecord): Promise<void> {
   await openDatabase().put('notes', note);
 }
 
-/** Writes many notes in one transaction: all of them, or none when it fails. */
-export async function putNotes(notes: readonly NoteRecord[]): Promise<void> {
-  const tx = openDatabase().transaction('notes', 'readwrite');
-  for (const note of notes) void tx.store.put(note);
+/**
+ * Writes many notes in one transaction, with one "kv" value beside them when given: all of
+ * them, or none when it fails. Each transaction costs the web view milliseconds of its own, so
+ * a page of pulled notes and the cursor after them are one write rather than two hundred.
+ */
+export async function putNotes(
+  notes: readonly NoteRecord[],
+  kv?: { key: string; value: unknown },
+): Promise<void> {
+  const database = openDatabase();
+  if (!kv) {
+    const tx = database.transaction('notes', 'readwrite');
+    for (const note of notes) void tx.store.put(note);
+    await tx.done;
+    return;
+  }
+  const tx = database.transaction(['notes', 'kv'], 'readwrite');
+  const noteStore = tx.objectStore('notes');
+  for (const note of notes) void noteStore.put(note);
+  void tx.objectStore('kv').put(kv.value, kv.key);
   await tx.done;
 }
 

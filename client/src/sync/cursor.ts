@@ -1,9 +1,9 @@
-import { kvGet, kvPut } from '../store/notesStore';
+import { kvGet } from '../store/notesStore';
 
 /** Where the next pull starts: what the last pull page named, "0" before the first. */
 let cursor = '0';
 
-const CURSOR_KEY = 'cursor';
+export const CURSOR_KEY = 'cursor';
 
 export async function loadCursor(): Promise<void> {
   const stored = await kvGet(CURSOR_KEY);
@@ -14,7 +14,7 @@ export function currentCursor(): string {
   return cursor;
 }
 
-export async function storeCursor(next: string): Promise<void> {
-  cursor = next;
-  await kvPut(CURSOR_KEY, next);
+/** Takes a cursor that the pull has stored together with the records it covers. */
+export function adoptCursor(stored: string): void {
+  cursor = stored;
 }

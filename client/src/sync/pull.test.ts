@@ -18,7 +18,7 @@ import type { NoteEntry, PullPage } from './wire';
 
 vi.mock('../store/notesStore', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../store/notesStore')>();
-  return { ...actual, putNotes: vi.fn(actual.putNotes) };
+  return { ...actual, putNotes: vi.fn(actual.putNotes), putNote: vi.fn(actual.putNote) };
 });
 
 beforeEach(async () => {
@@ -220,6 +220,23 @@ describe('pages', () => {
     // No timer ran: the flush before the cursor wrote the note.
     await loadAll();
     expect(noteMap.has('n1')).toBe(true);
+    expect(await kvGet('cursor')).toBe('1');
+  });
+
+  it('writes a page of notes and its cursor in one transaction, not one per note', async () => {
+    const notes = Array.from({ length: 200 }, (_, i) =>
+      entry(`n${String(i).padStart(3, '0')}`, { full: true, updates: [titleUpdate(`Note ${i}`)] }),
+    );
+    fakeService({ pull: pages({ notes }) });
+    vi.mocked(store.putNote).mockClear();
+    vi.mocked(store.putNotes).mockClear();
+    await runSync();
+    expect(store.putNote).not.toHaveBeenCalled();
+    expect(store.putNotes).toHaveBeenCalledTimes(1);
+    expect(vi.mocked(store.putNotes).mock.calls[0]![1]).toEqual({ key: 'cursor', value: '1' });
+    await loadAll();
+    expect(noteMap.size).toBe(200);
+    expect(titleOf(noteMap.get('n199')!.state)).toBe('Note 199');
     expect(await kvGet('cursor')).toBe('1');
   });
 

@@ -5,7 +5,7 @@ import { deleteNoteLocally } from '../model/deleteNote';
 import { cancelSave, flushSaves, saveNote } from '../model/saving';
 import { putNotes, removeNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
-import { currentCursor, storeCursor } from './cursor';
+import { adoptCursor, currentCursor, CURSOR_KEY } from './cursor';
 import { applyNoteEntry, applyNotebookEntry, fetchNoteWhole } from './entries';
 import { syncHandlers } from './engine/handlers';
 import type { PullPage } from './wire';
@@ -31,33 +31,42 @@ export async function pull(): Promise<void> {
       notifyChange({ all: true });
     }
     if (page.invites === true) syncHandlers.invites();
-    // Every record the page changed reaches the store before the cursor that covers it, so a
-    // page closed in between cannot skip a change.
-    await writeNotes(page.notes.map((entry) => entry.id));
-    await flushSaves();
-    await Promise.all(notebookWrites);
-    await storeCursor(page.cursor);
+    // Every record the page changed reaches the store before or with the cursor that covers
+    // it, so a page closed in between cannot skip a change.
+    await writePage(
+      page.notes.map((entry) => entry.id),
+      notebookWrites,
+      page.cursor,
+    );
     if (page.more !== true) return;
   }
 }
 
 /**
- * Writes the page's notes in one transaction rather than one after another, which the flush
- * would do: a first pull writes thousands. When the transaction fails, every note of it is
- * scheduled again and the page fails before its cursor is stored.
+ * Writes the page's notes and its cursor in one transaction, rather than a transaction per
+ * note, which the flush would make: a first pull writes thousands, and each transaction costs
+ * the web view milliseconds. Other scheduled saves and the notebooks are written first. When
+ * the transaction fails, every note of it is scheduled again and the cursor stays where it was.
  */
-async function writeNotes(ids: string[]): Promise<void> {
+async function writePage(
+  ids: string[],
+  notebookWrites: Promise<void>[],
+  cursor: string,
+): Promise<void> {
   const notes = [...new Set(ids)].flatMap((id) => {
     const note = noteMap.get(id);
     return note ? [note] : [];
   });
   for (const note of notes) cancelSave(note.id);
   try {
-    await putNotes(notes);
+    await flushSaves();
+    await Promise.all(notebookWrites);
+    await putNotes(notes, { key: CURSOR_KEY, value: cursor });
   } catch (failure) {
     for (const note of notes) if (noteMap.get(note.id) === note) saveNote(note);
     throw failure;
   }
+  adoptCursor(cursor);
 }
 
 /** A page without one of its lists fails the run as a malformed answer. */

@@ -1,14 +1,17 @@
 #include "framework/gtk/gtk_page_bridge.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "framework/bridge/page_bridge.h"
+#include "framework/gtk/g_object_ptr.h"
 #include "framework/gtk/gtk_main_context.h"
-#include "framework/page_bridge.h"
 
 namespace framework::gtk {
 namespace {
@@ -30,8 +33,8 @@ void free_target(gpointer data) {
 
 // Calls waiting for their answer. Main thread only.
 struct PendingReply {
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
+    WebKitScriptMessageReply* reply;  // a boxed type with its own ref and unref
+    GObjectPtr<JSCContext> context;
 };
 std::map<std::uint64_t, PendingReply>& pending_replies() {
     static std::map<std::uint64_t, PendingReply> table;
@@ -43,71 +46,128 @@ void finish(std::uint64_t id, bool ok, const nlohmann::json& value) {
     auto& table = pending_replies();
     auto it = table.find(id);
     if (it == table.end()) return;
-    PendingReply pending = it->second;
+    PendingReply pending = std::move(it->second);
     table.erase(it);
     std::string text = encode_reply(ok, value);
-    JSCValue* reply_value = jsc_value_new_string(pending.context, text.c_str());
-    webkit_script_message_reply_return_value(pending.reply, reply_value);
-    g_object_unref(reply_value);
+    auto reply_value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending.context.get(), text.c_str()));
+    webkit_script_message_reply_return_value(pending.reply, reply_value.get());
     webkit_script_message_reply_unref(pending.reply);
-    g_object_unref(pending.context);
 }
 
 // Answers go straight to GLib's default main context (post_to_main), not through the App: a
 // task may answer while the App is being torn down at exit (a sign-in wait ends when its
-// window goes), and the context outlives it.
-
-// Owned by the call's resolver; answers for a call that was dropped without one, so no page
-// promise waits forever and no table entry is left behind.
-struct ReplyTicket {
-    explicit ReplyTicket(std::uint64_t id) : id(id) {}
-    ~ReplyTicket() {
-        if (answered.exchange(true)) return;
-        auto reply_id = id;
-        post_to_main([reply_id] { finish(reply_id, false, "the command ended without an answer"); });
-    }
-    std::uint64_t id;
-    std::atomic<bool> answered{false};
-};
-
+// window goes), and the context outlives it. The resolver answers exactly once, a call that
+// was dropped too, so every table entry is taken out again.
 InvokeResolver resolver_for(std::uint64_t id) {
-    auto ticket = std::make_shared<ReplyTicket>(id);
-    return InvokeResolver([ticket](bool ok, nlohmann::json value) {
-        ticket->answered = true;
+    return InvokeResolver([id](bool ok, nlohmann::json value) {
         // Answers may come from any thread; the reply object belongs to the main thread.
-        post_to_main([id = ticket->id, ok, value = std::move(value)] { finish(id, ok, value); });
+        post_to_main([id, ok, value = std::move(value)] { finish(id, ok, value); });
     });
 }
+
+// WebKit hands script messages to this process as plain values: a typed array arrives as an
+// object with one property per byte. The bridge script therefore sends each byte array as a
+// text of one character per byte (U+0000 to U+00FF), which crosses as one byte per character,
+// and the bytes are read back from its UTF-8 form here.
+std::optional<std::vector<std::uint8_t>> bytes_of(JSCValue* value) {
+    if (!jsc_value_is_string(value)) return std::nullopt;
+    GBytes* utf8 = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* p = static_cast<const std::uint8_t*>(g_bytes_get_data(utf8, &size));
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    bool fits = true;
+    for (gsize i = 0; i < size;) {
+        std::uint8_t c = p[i];
+        if (c < 0x80) {
+            out.push_back(c);
+            i += 1;
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < size && (p[i + 1] & 0xC0) == 0x80) {
+            out.push_back(static_cast<std::uint8_t>(((c & 0x1F) << 6) | (p[i + 1] & 0x3F)));
+            i += 2;
+        } else {
+            fits = false;  // a character above U+00FF is no byte
+            break;
+        }
+    }
+    g_bytes_unref(utf8);
+    if (!fits) return std::nullopt;
+    return out;
+}
+
+using JsValue = GObjectPtr<JSCValue>;
+using OwnedText = std::unique_ptr<char, decltype(&g_free)>;
 
 // Measured in the script engine, before the text is copied out of it: a page can post a
 // string of any length. UTF-16 units, each at least one byte of UTF-8.
 bool longer_than_limit(JSCValue* value) {
-    JSCValue* length = jsc_value_object_get_property(value, "length");
+    auto length = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "length"));
     if (!length) return false;
-    bool longer =
-        jsc_value_is_number(length) && jsc_value_to_double(length) > static_cast<double>(page_message_limit);
-    g_object_unref(length);
-    return longer;
+    return jsc_value_is_number(length.get()) &&
+           jsc_value_to_double(length.get()) > static_cast<double>(page_message_limit);
+}
+
+struct PostedMessage {
+    enum { readable, oversized, unreadable } state = unreadable;
+    // Read in place: a message near the limit is large, and one copy of it is enough.
+    OwnedText text{nullptr, &g_free};
+    std::vector<std::vector<std::uint8_t>> attached;
+};
+
+// A message is the JSON text, or {text, bytes} with the byte arrays the text's "binary" names.
+// Only the JSON text counts against the limit: the bytes are never parsed, and a large file to
+// save must still go.
+PostedMessage read_message(JSCValue* value) {
+    PostedMessage message;
+    JSCValue* json_text = value;
+    JsValue text_value, arrays;
+    if (!jsc_value_is_string(value)) {
+        if (!jsc_value_is_object(value)) return message;
+        text_value = JsValue::adopt(jsc_value_object_get_property(value, "text"));
+        arrays = JsValue::adopt(jsc_value_object_get_property(value, "bytes"));
+        if (!jsc_value_is_string(text_value.get()) || !jsc_value_is_array(arrays.get())) return message;
+        json_text = text_value.get();
+    }
+    if (longer_than_limit(json_text)) {
+        message.state = PostedMessage::oversized;
+        return message;
+    }
+    message.text.reset(jsc_value_to_string(json_text));
+    if (arrays) {
+        auto length_value = JsValue::adopt(jsc_value_object_get_property(arrays.get(), "length"));
+        auto length = jsc_value_to_int32(length_value.get());
+        for (int i = 0; i < length; ++i) {
+            auto element =
+                JsValue::adopt(jsc_value_object_get_property_at_index(arrays.get(), static_cast<guint>(i)));
+            auto bytes = bytes_of(element.get());
+            if (!bytes) return message;
+            message.attached.push_back(std::move(*bytes));
+        }
+    }
+    message.state = PostedMessage::readable;
+    return message;
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
     auto* target = static_cast<BridgeTarget*>(data);
-    bool oversized = jsc_value_is_string(value) && longer_than_limit(value);
-    // Read in place: a message near the limit is large, and one copy of it is enough.
-    std::unique_ptr<char, decltype(&g_free)> text(
-        jsc_value_is_string(value) && !oversized ? jsc_value_to_string(value) : nullptr, &g_free);
+    PostedMessage message = read_message(value);
     // The page's address as the view knows it; whatever the message says does not count.
     const char* uri = target->view ? webkit_web_view_get_uri(target->view) : nullptr;
     std::uint64_t id = next_reply_id++;
     pending_replies()[id] = {webkit_script_message_reply_ref(reply),
-                             JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
-    if (oversized) {
+                             GObjectPtr<JSCContext>::ref(jsc_value_get_context(value))};
+    if (message.state == PostedMessage::oversized) {
         resolver_for(id).reject(oversized_message_refusal());
         return TRUE;
     }
+    if (message.state == PostedMessage::unreadable) {
+        resolver_for(id).reject("invalid call message");
+        return TRUE;
+    }
     handle_page_message(*target->app, {target->label, uri ? uri : ""},
-                        text ? std::string_view(text.get()) : "", resolver_for(id));
+                        message.text ? std::string_view(message.text.get()) : "", resolver_for(id),
+                        std::move(message.attached));
     return TRUE;
 }
 

@@ -1,8 +1,9 @@
 #include "framework/gtk/gtk_window.h"
 
+#include "framework/bridge/page_bridge.h"
+#include "framework/gtk/g_object_ptr.h"
 #include "framework/gtk/gtk_page_bridge.h"
 #include "framework/gtk/gtk_web_context.h"
-#include "framework/page_bridge.h"
 
 namespace framework::gtk {
 
@@ -21,10 +22,9 @@ GtkWebWindow::GtkWebWindow(App& app, const WindowConfig& config)
     WebKitWebContext* context = config.isolated ? isolated_web_context(app) : app_web_context(app);
     // Every view gets a content manager of its own, so the bridge of one window never shows
     // up in another.
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    view_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
-    g_object_unref(content);
+    auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                         content.get(), nullptr));
     has_bridge_ = window_has_page_bridge(app.context(), config);
     if (has_bridge_) install_page_bridge(app, view_, label_);
     if (config.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
@@ -38,6 +38,11 @@ GtkWebWindow::GtkWebWindow(App& app, const WindowConfig& config)
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkWebWindow::on_focus_out), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkWebWindow::on_destroy), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWebWindow::on_decide_policy), this);
+    own_pages_ = !config.isolated;
+    // WebKit refuses the page's notification permission requests by itself, and window.open
+    // gets no window without a "create" handler; the page's own dialogs need refusing here.
+    if (own_pages_)
+        g_signal_connect(view_, "script-dialog", G_CALLBACK(&GtkWebWindow::on_script_dialog), this);
 
     webkit_web_view_load_uri(view_, page_address(config.url).c_str());
     gtk_widget_show(GTK_WIDGET(view_));
@@ -81,7 +86,11 @@ void GtkWebWindow::on_event(std::function<void(Window&, WindowEvent&)> handler) 
 }
 
 void GtkWebWindow::request_user_attention() {
-    if (!destroyed_) gtk_window_set_urgency_hint(window_, TRUE);
+    if (destroyed_) return;
+    // GTK passes the hint on only when its value changes: a request while the last one is
+    // still pending is cleared first, so the desktop sees this one too.
+    if (gtk_window_get_urgency_hint(window_)) gtk_window_set_urgency_hint(window_, FALSE);
+    gtk_window_set_urgency_hint(window_, TRUE);
 }
 
 void GtkWebWindow::emit(const std::string& event, const nlohmann::json& payload) {
@@ -102,8 +111,12 @@ gboolean GtkWebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 gboolean GtkWebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    // The user has come to the window: its attention request is answered. Left set, the window
+    // would stay flagged and the next request would change nothing.
+    gtk_window_set_urgency_hint(w->window_, FALSE);
     WindowEvent event{WindowEventKind::focused, true};
-    static_cast<GtkWebWindow*>(self)->dispatch(event);
+    w->dispatch(event);
     return FALSE;
 }
 
@@ -129,6 +142,12 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
+    // The application's own pages open no other browsing context: a link with target "_blank"
+    // or window.open leads nowhere, and the page opens links through its own command instead.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && w->own_pages_) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     if (!w->on_navigation_) return FALSE;
     auto* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -138,6 +157,12 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
         return TRUE;
     }
     return FALSE;
+}
+
+// The page's own alert, confirm and prompt never reach the user in the application's pages:
+// confirm answers false and prompt null. Asking before leaving a page keeps its usual dialog.
+gboolean GtkWebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    return webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM;
 }
 
 }  // namespace framework::gtk

@@ -35,6 +35,7 @@ private:
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                      gpointer self);
+    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
     void dispatch(WindowEvent& event);
 
     App& app_;
@@ -45,6 +46,8 @@ private:
     WebKitWebView* view_ = nullptr;
     bool destroyed_ = false;
     bool has_bridge_ = false;
+    /// Shows the application's own pages, which open no new windows and show no dialogs of their own.
+    bool own_pages_ = false;
 };
 
 }  // namespace framework::gtk

@@ -38,7 +38,8 @@ StartResult TestingBackend::start(App& app) {
     return record_->second_instance ? StartResult::handed_to_running_instance : StartResult::primary;
 }
 
-int TestingBackend::run(App&) {
+int TestingBackend::run(App& app) {
+    if (record_->while_running) record_->while_running(app);
     while (!record_->exit_code) {
         drain();
         if (!record_->exit_code) break;  // nothing left to do: a test loop never blocks

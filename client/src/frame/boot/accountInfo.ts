@@ -13,7 +13,8 @@ export interface AccountInfo {
 /** The copy of the last answer of "/api/me", for starts without a connection. */
 export const CACHED_ACCOUNT_KEY = 'marlix-notes-me';
 
-function isAccount(value: unknown): value is AccountInfo {
+/** An answer that names an account: an object with a non-empty "sub". */
+export function isAccount(value: unknown): value is AccountInfo {
   return (
     typeof value === 'object' &&
     value !== null &&

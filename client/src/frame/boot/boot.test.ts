@@ -118,6 +118,36 @@ describe('the start', () => {
     expect(document.querySelector('.signin-card h1')?.textContent).toBe("You're offline");
   });
 
+  it.each([
+    ['JSON null', null, true],
+    ['JSON without an account', { name: 'Ann' }, true],
+    ['an empty account id', { ...ANN_ACCOUNT, sub: '' }, false],
+    ['a page that is not JSON', '<html>Sign in to the Wi-Fi</html>', true],
+  ] as const)('a 2xx answer that is %s starts like no answer', async (_case, body, cached) => {
+    if (cached) localStorage.setItem('marlix-notes-me', JSON.stringify(CACHED));
+    const fetch = vi.fn(
+      async () =>
+        new Response(typeof body === 'string' ? body : JSON.stringify(body), {
+          status: 200,
+          headers: { 'Content-Type': typeof body === 'string' ? 'text/html' : 'application/json' },
+        }),
+    );
+    vi.stubGlobal('fetch', fetch);
+    const open = vi.spyOn(indexedDB, 'open');
+    const page = await freshPage();
+    await page.startClient();
+    if (cached) {
+      // The cached account starts, and its copy is left as it was.
+      expect(page.model.currentUser.sub).toBe(CACHED.sub);
+      expect(localStorage.getItem('marlix-notes-me')).toBe(JSON.stringify(CACHED));
+      expect(open.mock.calls.map(([name]) => name)).toEqual([page.store.databaseName(CACHED.sub)]);
+    } else {
+      expect(document.querySelector('.signin-card h1')?.textContent).toBe("You're offline");
+      expect(localStorage.getItem('marlix-notes-me')).toBeNull();
+      expect(open).not.toHaveBeenCalled();
+    }
+  });
+
   it('keeps the answer for offline starts and takes the user from it', async () => {
     serviceAnswers({ status: 200, body: { ...ANN, extra: 'kept' } });
     const page = await freshPage();

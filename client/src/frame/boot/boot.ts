@@ -3,7 +3,7 @@ import { invokeShell, isDesktop, listenShell } from '../../bridge';
 import { flushSaves } from '../../model';
 import { setCurrentUser } from '../../model/user';
 import { loadAll, openStore } from '../../store/notesStore';
-import { readCachedAccount, writeCachedAccount, type AccountInfo } from './accountInfo';
+import { isAccount, readCachedAccount, writeCachedAccount } from './accountInfo';
 import { startShell } from '../views/frame';
 import { chooseStart, type AccountOutcome } from './bootChoice';
 import { newNote } from '../actions/newNote';
@@ -14,7 +14,11 @@ import { signOut } from '../actions/signOut';
 
 async function askWhoIsSignedIn(): Promise<AccountOutcome> {
   try {
-    const account = await apiRequest<AccountInfo>('GET', '/api/me');
+    const account = await apiRequest<unknown>('GET', '/api/me');
+    // Something between us and the service (a portal page, a proxy) may answer 2xx with
+    // anything: only an account starts on it, and only an account is kept for offline starts.
+    if (!isAccount(account))
+      return { failure: new Error('The server did not say who is signed in.') };
     writeCachedAccount(account);
     return { account };
   } catch (failure) {

@@ -2,7 +2,7 @@
  * The parts in place now. Each starts as a stand-in (see standIns.ts); the entry module installs
  * the real ones.
  */
-import type { ClientParts } from './parts';
+import type { ClientParts, LibraryPart } from './parts';
 import {
   placeholderEditor,
   placeholderLibrary,
@@ -24,4 +24,9 @@ export const parts: ClientParts = {
 /** Puts real parts in place of the stand-ins; called by the entry module before boot. */
 export function installParts(real: Partial<ClientParts>): void {
   Object.assign(parts, real);
+}
+
+/** Puts the landed half of the library part (the list, the sidebar) in place of its stand-in. */
+export function installLibrary(part: Partial<LibraryPart>): void {
+  parts.library = { ...parts.library, ...part };
 }

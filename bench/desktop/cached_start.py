@@ -1,0 +1,63 @@
+"""Cached start: the program started again on a profile that holds the notes, from the page
+being up (its entry module has run) to the note list drawn. Floor: `getAll` of the same records
+in the same web view. Memory: PSS of every process once the list is drawn, beside the bare
+program showing the same page."""
+import time
+
+from lib import drain, Figure, LIST_DRAWN, database_of, page_bench, pss_by_process, smaps_total
+import harness  # noqa: E402 (lib puts the functional tests' folder on the path)
+from harness import Profile  # noqa: E402
+
+SETTLE_S = 2.0
+PAGE_UP = "(() => { const n = performance.getEntriesByType('navigation')[0];" \
+          " return {now: performance.now(), up: n ? n.domContentLoadedEventStart : 0}; })()"
+BARE_READY = "!!(document.getElementById('app') && document.getElementById('app').dataset.server)"
+
+
+def filled_profile(bench, count):
+    if count not in bench.pulled:
+        import first_pull
+        first_pull.measure(bench, count, keep=True)
+    return bench.pulled[count]
+
+
+def measure(bench, count, memory=True):
+    sub, _ = bench.account(count)
+    database = database_of(sub)
+    profile = filled_profile(bench, count)
+    desktop = bench.desktop(profile)
+    figures = []
+    try:
+        desktop.wait_page(LIST_DRAWN, timeout=120, interval=0.01)
+        times = desktop.evaluate(PAGE_UP)
+        drawn_s = (times["now"] - times["up"]) / 1000
+        exec_s = time.monotonic() - desktop.started
+        floors = [page_bench(desktop, f"timeGetAll({database!r}, 'notes')")["ms"] for _ in range(3)]
+        floor_s = sorted(floors)[1] / 1000
+        figures.append(Figure(f"cached start, page up to {count} notes drawn", drawn_s, "s", floor_s, 1.15,
+                              f"start of the program to drawn {exec_s:.2f} s"))
+        if memory:
+            time.sleep(SETTLE_S)
+            pss = smaps_total(desktop.pid) / 1024
+            parts = ", ".join(f"{name} {kib / 1024:.0f}" for name, kib in pss_by_process(desktop.pid))
+            figures.append(Figure(f"PSS of all processes with {count} notes", pss, "MiB", bare_pss(bench), 1.25,
+                                  f"MiB by process: {parts}"))
+    finally:
+        desktop.stop()
+    return figures
+
+
+def bare_pss(bench):
+    """The bare WebKitGTK program showing the same page, settled."""
+    profile = Profile()
+    harness.BINARY = bench.bare_binary
+    program = harness.Program(profile)
+    drain(program.proc)
+    try:
+        program.connect()
+        harness.wait_for(lambda: program.evaluate(BARE_READY), timeout=60, what="the bare program's page")
+        time.sleep(SETTLE_S)
+        return smaps_total(program.proc.pid) / 1024
+    finally:
+        program.stop()
+        profile.remove()

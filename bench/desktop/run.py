@@ -1,0 +1,47 @@
+"""The desktop program's own benchmarks, each figure beside its floor measured in the same web
+view in the same run. Run by scripts/bench under a virtual display and a private bus:
+
+    python3 bench/desktop/run.py <program> <bare program> <service port> [entry ...]
+
+Entries: pull-1000, pull-10000, start-10000 (cached start and PSS), save-50 (and save-50-numbers
+for the old way of sending bytes); all but save-50-numbers when none is named.
+"""
+import os
+import shutil
+import sys
+import tempfile
+
+import cached_start
+import first_pull
+import save_file
+from lib import Bench, NotesService, report
+
+ENTRIES = {
+    "pull-1000": lambda bench: first_pull.measure(bench, 1000),
+    "pull-10000": lambda bench: first_pull.measure(bench, 10_000, keep=True),
+    "start-10000": lambda bench: cached_start.measure(bench, 10_000),
+    "save-50": lambda bench: save_file.measure(bench, 50),
+    "save-50-numbers": lambda bench: save_file.measure(bench, 50, form="numbers"),
+}
+DEFAULT = ["pull-1000", "pull-10000", "start-10000", "save-50"]
+
+
+def main():
+    binary, bare, port, *wanted = sys.argv[1:]
+    for name in wanted:
+        if name not in ENTRIES:
+            sys.exit(f"unknown entry {name!r}; known: {', '.join(ENTRIES)}")
+    data = tempfile.mkdtemp(prefix="marlix-bench-service-")
+    service = NotesService(int(port), data).start()
+    bench = Bench(service, os.path.abspath(binary), os.path.abspath(bare))
+    try:
+        for name in wanted or DEFAULT:
+            report(f"[{name}]", ENTRIES[name](bench))
+    finally:
+        bench.close()
+        service.stop()
+        shutil.rmtree(data, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

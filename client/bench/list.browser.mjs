@@ -1,0 +1,286 @@
+// The library list in Chromium, each figure beside its goal: boot to the first list drawn with
+// 10,000 notes in IndexedDB beside a raw getAll of the same records in the same browser, a
+// search keystroke redrawing the list over those notes, and an unchanged redraw. Run from
+// anywhere: `node client/bench/list.browser.mjs`. It builds the web client, starts the local
+// notes service on a free loopback port serving it, and stops everything at the end. Figures
+// are wall-clock and move with the machine's load; nothing here passes or fails.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { build } from 'vite';
+
+const NOTES = 10_000;
+const BOOTS = 5;
+const here = import.meta.dirname;
+const clientDir = resolve(here, '..');
+const devserverDir = resolve(here, '../../devserver');
+
+const median = (samples) => {
+  const sorted = [...samples].sort((a, b) => a - b);
+  const mid = (sorted.length - 1) / 2;
+  return (sorted[Math.floor(mid)] + sorted[Math.ceil(mid)]) / 2;
+};
+
+function line(name, value, goal, met) {
+  const verdict = met === undefined ? '' : met ? '  met' : '  MISSED';
+  console.log(`  ${name.padEnd(58)} ${value.padStart(10)}   goal: ${goal}${verdict}`);
+}
+const ms = (value) => `${value.toFixed(2)} ms`;
+
+async function startService(web, data) {
+  const child = spawn(
+    process.execPath,
+    ['--import', 'tsx', 'src/main.ts', '--port', '0', '--data', data, '--web', web],
+    { cwd: devserverDir, stdio: ['ignore', 'pipe', 'pipe'] },
+  );
+  process.once('exit', () => child.kill('SIGKILL'));
+  let log = '';
+  const url = await new Promise((resolveUrl, reject) => {
+    const onData = (chunk) => {
+      log += chunk;
+      const found = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(log);
+      if (found) resolveUrl(found[1]);
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', onData);
+    child.once('exit', () => reject(new Error(`the notes service stopped:\n${log}`)));
+  });
+  return { url, stop: () => child.kill('SIGTERM') };
+}
+
+/**
+ * Writes the notes straight into the account's database, as the client stores them: previews
+ * of a typical account (short notes, some checklists, a few pinned, a few tags), with documents
+ * left empty since the list never opens them.
+ */
+function seedNotes(count) {
+  const vocabulary = [];
+  let seed = 7;
+  const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const letters = 'abcdefghijklmnopqrstuvwxyz';
+  for (let i = 0; i < 3000; i++) {
+    let word = '';
+    const length = 3 + Math.floor(random() * 7);
+    for (let j = 0; j < length; j++) word += letters[Math.floor(random() * 26)];
+    vocabulary.push(word);
+  }
+  vocabulary.push('meeting', 'groceries', 'project', 'holiday', 'recipe', 'birthday');
+  const words = (n) =>
+    Array.from({ length: n }, () => vocabulary[Math.floor(random() * vocabulary.length)]).join(' ');
+  const notes = [];
+  const t = Date.now();
+  for (let i = 0; i < count; i++) {
+    const list = i % 5 === 0;
+    const title = words(2 + Math.floor(random() * 4));
+    const text = list ? '' : `${words(10 + Math.floor(random() * 40))}\n${words(random() * 30)}`;
+    const items = list
+      ? Array.from({ length: 3 + Math.floor(random() * 8) }, () => ({
+          text: words(1 + Math.floor(random() * 3)),
+          checked: random() < 0.3,
+          indent: 0,
+        }))
+      : [];
+    const tags = random() < 0.2 ? [words(1)] : [];
+    const reg = (v) => ({ v, t });
+    notes.push({
+      id: `n${String(i).padStart(6, '0')}`,
+      owner: '',
+      role: 'owner',
+      created: t - i * 60_000,
+      edited: t - i * 60_000,
+      f: {
+        kind: reg(list ? 'list' : 'note'),
+        colour: reg(['default', 'yellow', 'blue', 'green'][i % 4]),
+        notebook: reg(null),
+        binned: reg(false),
+      },
+      u: { pinned: reg(i % 97 === 0), archived: reg(false), tags: reg(tags) },
+      pf: {},
+      pu: {},
+      items,
+      title,
+      text,
+      tags,
+    });
+  }
+  return notes;
+}
+
+async function main() {
+  const work = mkdtempSync(join(tmpdir(), 'marlix-list-bench-'));
+  let service;
+  let browser;
+  try {
+    process.env.MARLIX_CLIENT_DIST = join(work, 'web');
+    process.env.MARLIX_NOTES_ORIGIN = 'http://127.0.0.1';
+    await build({
+      root: clientDir,
+      configFile: join(clientDir, 'vite.config.ts'),
+      logLevel: 'error',
+    });
+    service = await startService(join(work, 'web'), join(work, 'data'));
+    process.env.E2E_BASE_URL = service.url;
+    const { launchBrowser, newDevice, newPerson, signInOnWeb } = await import('../e2e/harness.mjs');
+    browser = await launchBrowser();
+    const context = await newDevice(browser);
+    const page = await context.newPage();
+    await page.setViewportSize({ width: 1280, height: 860 });
+    await signInOnWeb(page, newPerson('Bench'));
+
+    const records = seedNotes(NOTES);
+    await page.evaluate(async (notes) => {
+      const { sub } = JSON.parse(localStorage.getItem('marlix-notes-me'));
+      const db = await new Promise((ok, fail) => {
+        const request = indexedDB.open(`marlix-notes-${sub}`);
+        request.onsuccess = () => ok(request.result);
+        request.onerror = () => fail(request.error);
+      });
+      const normalise = (text) =>
+        text
+          .toLocaleLowerCase()
+          .normalize('NFKD')
+          .replace(/[\u0300-\u036f]/g, '');
+      const tx = db.transaction('notes', 'readwrite');
+      for (const { items, title, text, tags, ...note } of notes) {
+        const search = normalise(
+          [title, text, items.map((item) => item.text).join(' '), tags.join(' '), ''].join(' '),
+        );
+        tx.objectStore('notes').put({
+          ...note,
+          owner: sub,
+          state: new Uint8Array([0, 0]),
+          acked: new Uint8Array([0]),
+          dirty: 0,
+          preview: { title, text, items, files: [], search },
+          people: [],
+          bytes: 0,
+          known: true,
+        });
+      }
+      await new Promise((ok, fail) => {
+        tx.oncomplete = ok;
+        tx.onerror = () => fail(tx.error);
+      });
+      db.close();
+    }, records);
+
+    // When the main list first holds cards; drawing is synchronous, so this is its end.
+    await context.addInitScript(() => {
+      new MutationObserver((_, observer) => {
+        if (!document.querySelector('.main .card')) return;
+        observer.disconnect();
+        window.__listDrawn = performance.now();
+        requestAnimationFrame(() => setTimeout(() => (window.__listPainted = performance.now())));
+      }).observe(document, { childList: true, subtree: true });
+    });
+
+    const boots = [];
+    const paints = [];
+    const floors = [];
+    for (let i = 0; i < BOOTS; i++) {
+      await page.reload();
+      await page.waitForFunction(() => window.__listPainted !== undefined, null, {
+        timeout: 120_000,
+      });
+      const { drawn, painted, cards } = await page.evaluate(() => ({
+        drawn: window.__listDrawn,
+        painted: window.__listPainted,
+        cards: document.querySelectorAll('.main .card').length,
+      }));
+      if (cards !== NOTES) throw new Error(`the list drew ${cards} cards, not ${NOTES}`);
+      boots.push(drawn);
+      paints.push(painted);
+      floors.push(
+        await page.evaluate(async () => {
+          const { sub } = JSON.parse(localStorage.getItem('marlix-notes-me'));
+          const db = await new Promise((ok, fail) => {
+            const request = indexedDB.open(`marlix-notes-${sub}`);
+            request.onsuccess = () => ok(request.result);
+            request.onerror = () => fail(request.error);
+          });
+          const start = performance.now();
+          const all = await new Promise((ok, fail) => {
+            const request = db.transaction('notes').objectStore('notes').getAll();
+            request.onsuccess = () => ok(request.result);
+            request.onerror = () => fail(request.error);
+          });
+          const took = performance.now() - start;
+          db.close();
+          if (all.length === 0) throw new Error('nothing stored');
+          return took;
+        }),
+      );
+    }
+
+    // Keystrokes through the real search box; the input handler redraws synchronously.
+    const typing = await page.evaluate(() => {
+      const input = document.querySelector('input.search');
+      const main = document.querySelector('.main');
+      const type = (value) => {
+        input.value = value;
+        const start = performance.now();
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        const drawn = performance.now() - start;
+        void main.scrollHeight;
+        return {
+          drawn,
+          laidOut: performance.now() - start,
+          cards: main.querySelectorAll('.card').length,
+        };
+      };
+      const keystrokes = [];
+      for (const word of ['meeting', 'holiday', 'project', 'recipe', 'birthday', 'groceries']) {
+        for (let i = 1; i <= word.length; i++) keystrokes.push(type(word.slice(0, i)));
+        for (let i = word.length - 1; i >= 0; i--) keystrokes.push(type(word.slice(0, i)));
+      }
+      const unchanged = [];
+      type('');
+      for (let i = 0; i < 30; i++) unchanged.push(type('').drawn);
+      type('meeting');
+      const unchangedSearch = [];
+      for (let i = 0; i < 30; i++) unchangedSearch.push(type('meeting').drawn);
+      type('');
+      return { keystrokes, unchanged, unchangedSearch };
+    });
+
+    const boot = median(boots);
+    const floor = median(floors);
+    console.log('\nThe library list in Chromium (10,000 notes)');
+    line('boot → first list drawn, median', ms(boot), 'reference');
+    line('boot → first list painted, median', ms(median(paints)), 'reference');
+    line('raw getAll of the same records, median', ms(floor), 'reference (the floor)');
+    line(
+      'first list drawn / getAll floor',
+      `${(boot / floor).toFixed(2)}×`,
+      '≤ 1.15×',
+      boot / floor <= 1.15,
+    );
+    const keystroke = median(typing.keystrokes.map((k) => k.drawn));
+    line('search keystroke → list redrawn, median', ms(keystroke), '≤ 16 ms', keystroke <= 16);
+    line(
+      'search keystroke → list redrawn and laid out, median',
+      ms(median(typing.keystrokes.map((k) => k.laidOut))),
+      'reference',
+    );
+    line(
+      'search keystroke, slowest (the first letter)',
+      ms(Math.max(...typing.keystrokes.map((k) => k.drawn))),
+      'reference',
+    );
+    const unchanged = median(typing.unchanged);
+    line('unchanged redraw, all 10,000 cards, median', ms(unchanged), '≤ 2 ms', unchanged <= 2);
+    line(
+      'unchanged redraw while searching, median',
+      ms(median(typing.unchangedSearch)),
+      'reference',
+    );
+    console.log('');
+  } finally {
+    await browser?.close();
+    service?.stop();
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+await main();

@@ -1,0 +1,127 @@
+import { queryNotes, type ViewSpec } from '../model/query';
+import type { NoteRecord } from '../model/records';
+import { fieldValue } from '../model/registers';
+import { notebookMap } from '../store/workingSet';
+import {
+  currentView,
+  pendingInvites,
+  searchText,
+  shellElements,
+  type InviteEntry,
+} from '../frame/state/frameState';
+import { viewTitle } from '../frame/views/viewTitle';
+import { el } from '../ui/el';
+import { theComposer } from './composer';
+import { drawCards } from './drawCards';
+import { emptyNotice } from './emptyNotice';
+import { inviteBanner } from './invites';
+import { headSignature, listHead } from './listHead';
+import { foundHint } from './texts';
+
+/** Views that split their notes into "Pinned" and "Others". */
+const SECTIONED = new Set<ViewSpec['kind']>(['notes', 'notebook', 'tag', 'untagged']);
+/** Views that offer the composer (while nobody searches). */
+const COMPOSING = new Set<ViewSpec['kind']>(['notes', 'notebook', 'tag']);
+
+const BIN_HINT = 'Notes in the bin are deleted for good after 7 days.';
+
+let head: { signature: string; element: HTMLElement } | null = null;
+const banners = new WeakMap<InviteEntry, HTMLElement>();
+
+/**
+ * Small parts of the list that depend on a few values only (hints, headings, the empty state),
+ * kept by those values so that a redraw that changes nothing moves nothing. A handful of keys
+ * occur in a session; the store is emptied now and then all the same.
+ */
+const pieces = new Map<string, HTMLElement>();
+function piece(key: string, build: () => HTMLElement): HTMLElement {
+  let found = pieces.get(key);
+  if (!found) {
+    if (pieces.size > 64) pieces.clear();
+    found = build();
+    pieces.set(key, found);
+  }
+  return found;
+}
+
+const hint = (text: string) =>
+  piece(`hint ${text}`, () => el('p', { class: 'muted small hint' }, text));
+const section = (text: string) =>
+  piece(`section ${text}`, () => el('h2', { class: 'section' }, text));
+
+function bannerOf(invite: InviteEntry): HTMLElement {
+  let banner = banners.get(invite);
+  if (!banner) {
+    banner = inviteBanner(invite);
+    banners.set(invite, banner);
+  }
+  return banner;
+}
+
+function headOf(view: ViewSpec, heading: HTMLElement, notes: readonly NoteRecord[]): HTMLElement {
+  const title = viewTitle();
+  const notebook = view.kind === 'notebook' ? notebookMap.get(view.id) : undefined;
+  const signature = headSignature(view, title, notebook, notes);
+  if (head?.signature !== signature) {
+    heading.textContent = title;
+    head = { signature, element: listHead(view, heading, notebook, notes) };
+  }
+  return head.element;
+}
+
+function composes(view: ViewSpec, search: string): boolean {
+  if (!COMPOSING.has(view.kind) || search !== '') return false;
+  return view.kind !== 'notebook' || notebookMap.get(view.id)?.role !== 'viewer';
+}
+
+function noteParts(view: ViewSpec, notes: NoteRecord[]): HTMLElement[] {
+  if (!SECTIONED.has(view.kind)) return [drawCards(notes)];
+  const pinned = notes.filter((note) => fieldValue(note.u, 'pinned') === true);
+  const others = notes.filter((note) => fieldValue(note.u, 'pinned') !== true);
+  if (pinned.length === 0) return [drawCards(others, 'others')];
+  return [
+    section('Pinned'),
+    drawCards(pinned, 'pinned'),
+    ...(others.length > 0 ? [section('Others'), drawCards(others, 'others')] : []),
+  ];
+}
+
+/** Whether the main element already holds exactly these children, in this order. */
+const holds = (main: Element, parts: readonly Element[]): boolean =>
+  main.children.length === parts.length &&
+  parts.every((part, index) => main.children[index] === part);
+
+/**
+ * Redraws the main list: head, invitations, composer, hints, and the view's notes as cards or
+ * its empty state. Unchanged parts are the same elements as before, and when nothing changed
+ * nothing is moved. The signed-out banner, once shown, stays first until the page reloads.
+ */
+export function drawList(): void {
+  const elements = shellElements();
+  if (!elements) return;
+  const { main, title } = elements;
+  const view = currentView();
+  const search = searchText();
+  const notes = queryNotes(view, search);
+  const searching = search !== '';
+
+  const parts: HTMLElement[] = [
+    ...main.querySelectorAll<HTMLElement>(':scope > .top-banner'),
+    headOf(view, title, notes),
+    ...pendingInvites().map(bannerOf),
+  ];
+  if (composes(view, search)) parts.push(theComposer());
+  if (view.kind === 'bin') parts.push(hint(BIN_HINT));
+  if (searching) parts.push(hint(foundHint(notes.length, view.kind, viewTitle())));
+  if (notes.length === 0) {
+    parts.push(piece(`empty ${view.kind} ${searching}`, () => emptyNotice(view.kind, searching)));
+  } else {
+    parts.push(...noteParts(view, notes));
+  }
+
+  if (holds(main, parts)) return;
+  const offset = main.scrollTop;
+  main.replaceChildren(...parts);
+  // Setting the offset lays the whole list out at once; at the top there is nothing to keep.
+  if (offset > 0) main.scrollTop = offset;
+}

@@ -1,0 +1,10 @@
+export { drawList } from './drawList';
+export { drawCards } from './drawCards';
+export { noteCard, NOTE_DRAG_TYPE } from './noteCard';
+export { highlightTerms } from './highlight';
+export { toggleItem } from './toggleItem';
+export { emptyListNotice } from './emptyNotice';
+export { inviteBanner, loadInvites } from './invites';
+export { attachToNote } from './attachToNote';
+export { libraryList } from './libraryPart';
+export { installLibraryActions, type LibraryActions } from './actions';
