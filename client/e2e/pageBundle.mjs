@@ -9,7 +9,7 @@ import { build } from 'vite';
 
 const CLIENT = join(import.meta.dirname, '..');
 
-export async function pageBundle(format = 'iife') {
+export async function pageBundle(format = 'iife', entry = 'src/io/testing/inPage.ts') {
   const output = await build({
     configFile: false,
     root: CLIENT,
@@ -25,7 +25,7 @@ export async function pageBundle(format = 'iife') {
       write: false,
       minify: false,
       lib: {
-        entry: join(CLIENT, 'src/io/testing/inPage.ts'),
+        entry: join(CLIENT, entry),
         formats: [format],
         name: 'ioProbe',
         fileName: 'io-probe',

@@ -2,6 +2,7 @@
 import * as Y from 'yjs';
 import { changeNote } from '../../docs/noteDocs';
 import { attachmentHtml, htmlToBody } from '../../editor';
+import type { AttachmentInfo } from '../../files';
 import { createNote } from '../../model/create';
 import type { NoteRecord } from '../../model/records';
 import { fakeFilesModule } from './fakeFiles';
@@ -19,7 +20,13 @@ export interface NoteSpec {
   colour?: string;
 }
 
-export async function makeNote(spec: NoteSpec = {}): Promise<NoteRecord> {
+type AddFile = (noteId: string, file: Blob, name?: string) => Promise<AttachmentInfo>;
+
+/** `addFile` is the fake store's unless given (the benchmarks pass the real one). */
+export async function makeNote(
+  spec: NoteSpec = {},
+  addFile: AddFile = fakeFilesModule.addFile,
+): Promise<NoteRecord> {
   const note = createNote({
     kind: spec.kind ?? 'note',
     notebook: spec.notebook ?? null,
@@ -32,7 +39,7 @@ export async function makeNote(spec: NoteSpec = {}): Promise<NoteRecord> {
     const bytes =
       typeof file.bytes === 'string' ? new TextEncoder().encode(file.bytes) : file.bytes;
     const blob = new Blob([bytes as Uint8Array<ArrayBuffer>], { type: file.mime });
-    placeholders.push(attachmentHtml(await fakeFilesModule.addFile(note.id, blob, file.name)));
+    placeholders.push(attachmentHtml(await addFile(note.id, blob, file.name)));
   }
   changeNote(note, (doc) => {
     doc.getText('title').insert(0, spec.title ?? '');
