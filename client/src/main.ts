@@ -6,10 +6,12 @@
 import './styles/app.css';
 import './styles/editor.css';
 import { failureMessage } from './account/failureMessage';
+import { takeoutHost } from './buildSettings';
 import { installSettingsSeams, loadSettings, shareNote, shareNotebook } from './dialogs';
 import { installNoteActions as installEditorActions } from './editor/noteActions';
 import { openEditor, openEditorId } from './editor/panel';
 import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
+import { exportNotes, loadEnexImporter, loadKeepImporter } from './io';
 import { installLibraryActions, libraryList } from './library';
 import { enableNotifications, reminderScheduler } from './reminders';
 import { liveChannel, syncEngine } from './sync';
@@ -29,6 +31,12 @@ installLibraryActions({
     void shareNotebook(notebook).catch((failure) => toast(failureMessage(failure))),
 });
 installEditorActions({ openShare: shareNote });
-installSettingsSeams({ enableNotifications });
+installSettingsSeams({
+  enableNotifications,
+  exportNotes,
+  loadEnexImporter,
+  loadKeepImporter,
+  keepExportHost: takeoutHost,
+});
 registerServiceWorker();
 void startClient();
