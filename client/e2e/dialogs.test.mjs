@@ -20,6 +20,8 @@ import {
 import { otherDevice, pushedNote, pushedNotebook } from './otherDevice.mjs';
 
 const { browser, onDevice } = useBrowser();
+const ENEX_FIXTURE = new URL('../src/io/testing/fixtures/enex/recipes.enex', import.meta.url)
+  .pathname;
 const SHOTS = process.env.E2E_SHOTS;
 
 /** With E2E_SHOTS set to a folder, the page in both themes is written there to be looked at. */
@@ -158,6 +160,25 @@ describe('the Settings dialog', () => {
       } finally {
         await other.close();
       }
+    }));
+
+  it('imports the same Evernote file twice, and the notes show in the list', () =>
+    onDevice(async (_context, page) => {
+      await signInOnWeb(page, newPerson());
+      const settings = await openSettings(page);
+      const picker = settings.locator('input[type="file"][accept=".enex"]');
+      const output = settings.locator('.import-out');
+      for (const round of [1, 2]) {
+        await picker.setInputFiles(ENEX_FIXTURE);
+        // The choice empties the area at once; the line comes when the import has ended.
+        await output.locator('.good').waitFor();
+        await waitForCount(page.locator('.main .card[aria-label="Soup"]'), round);
+        assert.equal(
+          await output.locator('.good').textContent(),
+          " Imported 2 notes and 2 files. They sync to your other devices when you're online.",
+        );
+      }
+      assert.equal(await page.locator('.main .card[aria-label="Pancakes"]').count(), 2);
     }));
 });
 
