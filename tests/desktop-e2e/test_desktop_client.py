@@ -37,6 +37,18 @@ def xdotool(*args):
 DEVSERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "devserver")
 TOASTS = """[...document.querySelectorAll('.toast')].map(t => ({
   text: t.firstChild.textContent, action: t.querySelector('.toast-act')?.textContent ?? null}))"""
+
+
+def toast_reached(text):
+    """A page expression: for the toast with the text, whether it lies in the Settings dialog and
+    whether a pointer at its close button reaches that button (nothing inert or covering it)."""
+    return ("(() => { const t = [...document.querySelectorAll('.toast')]"
+            f".find(t => t.firstChild.textContent === {json.dumps(text)}); if (!t) return null;"
+            " const b = t.querySelector('button[aria-label=\"Close\"]'); const r = b.getBoundingClientRect();"
+            " const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);"
+            " return {inDialog: !!t.closest('dialog.settings'), onTop: !!hit && b.contains(hit)}; })()")
+
+
 COOKIE_SITES = """[...document.querySelectorAll('.qcb-modal details.qcb-site')].map(d => ({
   label: d.querySelector('summary').firstChild.textContent, open: d.open,
   badge: !!d.querySelector('.qcb-here')}))"""
@@ -357,6 +369,29 @@ class DesktopClientTest(unittest.TestCase):
         self.assertEqual(program.evaluate(
             "[...document.querySelectorAll('.main .card')]"
             ".filter(c => c.textContent.includes('Typed on the desktop')).length"), 1)
+
+    def test_settings_opens_its_links_in_the_system_browser_and_its_toasts_take_clicks(self):
+        program = self.program
+        self.sign_in()
+        calls = ShellCalls(program)
+        program.evaluate("location.hash = '#/settings', true")
+        rows = program.wait_page("(() => { const r = [...document.querySelectorAll('dialog.settings[open] .session')]"
+                                 ".map(s => s.textContent); return r.length ? r : null; })()")
+        self.assertTrue(any("(this one)" in row for row in rows), rows)
+
+        program.evaluate("[...document.querySelectorAll('dialog.settings a')]"
+                         ".find(a => a.textContent === 'Privacy').click(), true")
+        wait_for(lambda: "open_external" in calls.names(), timeout=10, what='"open_external" for Privacy')
+        # The main window stays on the notes, with Settings still open.
+        self.assertEqual(program.evaluate("location.protocol + location.hash"), "app:#/settings")
+        self.assertTrue(program.evaluate("!!document.querySelector('dialog.settings[open]')"))
+
+        # A toast raised from inside the modal dialog is above it: the pointer reaches its button.
+        program.evaluate("[...document.querySelectorAll('dialog.settings button')]"
+                         ".find(b => b.textContent === 'Turn on notifications').click(), true")
+        text = "Marlix Notes shows reminders while it's running (it keeps running in the tray)."
+        toast = program.wait_page(toast_reached(text))
+        self.assertEqual(toast, {"inDialog": True, "onTop": True})
 
 
 if __name__ == "__main__":
