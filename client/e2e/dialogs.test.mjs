@@ -162,6 +162,23 @@ describe('the Settings dialog', () => {
       }
     }));
 
+  it('opens the cookie settings above itself from its Cookies link, once, and gets the focus back', () =>
+    onDevice(async (_context, page) => {
+      await signInOnWeb(page, newPerson());
+      const settings = await openSettings(page);
+      const link = settings.getByRole('link', { name: 'Cookies' });
+      await link.click();
+      const view = page.getByRole('dialog', { name: 'Cookie settings for all Marlix sites' });
+      await view.waitFor();
+      assert.equal(await page.locator('.qcb-modal').count(), 1);
+      // Usable above Settings: its button takes the click.
+      await view.getByRole('button', { name: 'Save for all Marlix sites' }).click();
+      await view.waitFor({ state: 'detached' });
+      assert.equal(await link.evaluate((element) => element === document.activeElement), true);
+      assert.equal(await settings.isVisible(), true);
+      assert.match(page.url(), /#\/settings$/);
+    }));
+
   it('imports the same Evernote file twice, and the notes show in the list', () =>
     onDevice(async (_context, page) => {
       await signInOnWeb(page, newPerson());
