@@ -5,11 +5,14 @@
  */
 import './styles/app.css';
 import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
+import { installNoteActions } from './actions';
 import { libraryList } from './library';
+import { drawSidebar } from './sidebar';
 import { liveChannel, syncEngine } from './sync';
 
 // The parts that have landed take the place of their stand-ins before boot drives them.
 installParts({ sync: syncEngine, live: liveChannel });
-installLibrary(libraryList);
+installLibrary({ ...libraryList, drawSidebar });
+installNoteActions();
 registerServiceWorker();
 void startClient();

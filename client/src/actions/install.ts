@@ -1,0 +1,17 @@
+/** Puts the note actions and the sidebar's operations where the list and its cards call them. */
+import { installLibraryActions } from '../library/actions';
+import { emptyBin } from '../sidebar/emptyBin';
+import { notebookMenu } from '../sidebar/notebookMenu';
+import { colourMenu } from './colourMenu';
+import { noteMoreMenu } from './moreMenu';
+import { reminderPicker } from './reminderPicker';
+
+export function installNoteActions(): void {
+  installLibraryActions({
+    reminderPicker: (note, anchor) => reminderPicker(anchor, note),
+    colourMenu: (note, anchor) => colourMenu(anchor, note),
+    noteMoreMenu: (note, anchor) => noteMoreMenu(anchor, note),
+    notebookMenu: (notebook, anchor) => notebookMenu(anchor, notebook),
+    emptyBin: () => void emptyBin(),
+  });
+}
