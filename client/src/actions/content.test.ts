@@ -61,13 +61,14 @@ function element(block: Block): Y.XmlElement {
   const name = { p: 'paragraph', h: 'heading', code: 'codeBlock' }[kind];
   const made = new Y.XmlElement(name);
   const pieces: (Y.XmlText | Y.XmlElement)[] = [];
-  content.split('\n').forEach((line, index) => {
+  const lines = content as string;
+  lines.split('\n').forEach((line, index) => {
     if (index > 0) pieces.push(new Y.XmlElement('hardBreak'));
     const bold = /^\*(.*)\*$/.exec(line);
     pieces.push(bold ? text(bold[1]!, true) : text(line));
   });
   // A code block's lines are one text, not hard breaks.
-  made.insert(0, kind === 'code' ? [text(content)] : pieces);
+  made.insert(0, kind === 'code' ? [text(lines)] : pieces);
   return made;
 }
 
