@@ -1,5 +1,7 @@
 import { defineConfig } from 'vitest/config';
 import { variableFonts } from './build/fonts';
+import { cookieNoticeSettings } from './build/cookieNotice';
+import { serviceWorker } from './build/serviceWorker';
 
 /** Build settings shared with the desktop shell; the CMake build passes the same values. */
 const settings = {
@@ -34,7 +36,11 @@ export default defineConfig({
   // Every reference in the page stays relative, so the same build works under any base path.
   base: './',
   publicDir: 'public',
-  plugins: [variableFonts(import.meta.dirname)],
+  plugins: [
+    variableFonts(import.meta.dirname),
+    serviceWorker(import.meta.dirname),
+    cookieNoticeSettings(settings.makerDomain, new URL(settings.notesOrigin).hostname),
+  ],
   define: {
     __MARLIX_NOTES_ORIGIN__: JSON.stringify(settings.notesOrigin),
     __MARLIX_ACCOUNT_HOST__: JSON.stringify(settings.accountHost),

@@ -7,12 +7,13 @@ import './styles/app.css';
 import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
 import { installNoteActions } from './actions';
 import { libraryList } from './library';
+import { enableNotifications, reminderScheduler } from './reminders';
 import { drawSidebar } from './sidebar';
 import { liveChannel, syncEngine } from './sync';
 
 // The parts that have landed take the place of their stand-ins before boot drives them.
-installParts({ sync: syncEngine, live: liveChannel });
+installParts({ sync: syncEngine, live: liveChannel, reminders: reminderScheduler });
 installLibrary({ ...libraryList, drawSidebar });
-installNoteActions();
+installNoteActions({ enableNotifications });
 registerServiceWorker();
 void startClient();

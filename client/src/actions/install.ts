@@ -5,8 +5,11 @@ import { notebookMenu } from '../sidebar/notebookMenu';
 import { colourMenu } from './colourMenu';
 import { noteMoreMenu } from './moreMenu';
 import { reminderPicker } from './reminderPicker';
+import { installActionSeams, type ActionSeams } from './seams';
 
-export function installNoteActions(): void {
+/** Installs the actions, with the modules of other parts that have landed. */
+export function installNoteActions(seams: ActionSeams = {}): void {
+  installActionSeams(seams);
   installLibraryActions({
     reminderPicker: (note, anchor) => reminderPicker(anchor, note),
     colourMenu: (note, anchor) => colourMenu(anchor, note),
