@@ -12,6 +12,7 @@ import { fieldValue } from '../model/registers';
 import { allFiles, getFile, putFile } from '../store/notesStore';
 import { noteMap } from '../store/workingSet';
 import { closeClient, docOf, freshClient, ME } from '../sync/testing/fixture';
+import { removeTicked, untickAll } from './checklistEdits';
 import { convertNoteKind } from './convertKind';
 import { copyNote, FILES_NOT_COPIED } from './copyNote';
 
@@ -216,6 +217,34 @@ describe('convertNoteKind', () => {
       ['old', false, 0],
       ['new', false, 0],
     ]);
+  });
+});
+
+describe('checklist edits', () => {
+  const ticks = [
+    { text: 'a', checked: true },
+    { text: 'b' },
+    { text: 'c', checked: true },
+    { text: 'd', checked: true },
+  ];
+
+  it('unticks every item in one change', () => {
+    const note = noteWith({ items: ticks }, 'list');
+    const dirty = note.dirty;
+    untickAll(note);
+    expect(itemsOf(note).map(([t, checked]) => [t, checked])).toEqual([
+      ['a', false],
+      ['b', false],
+      ['c', false],
+      ['d', false],
+    ]);
+    expect(note.dirty).toBe(dirty + 1);
+  });
+
+  it('removes every ticked item, neighbours included, and keeps the others in order', () => {
+    const note = noteWith({ items: ticks }, 'list');
+    removeTicked(note);
+    expect(itemsOf(note)).toEqual([['b', false, 0]]);
   });
 });
 
