@@ -291,4 +291,63 @@ describe('organising notes', () => {
       await eventually(async () => assert.equal(await other.file(photo), null));
       assert.deepEqual(await other.file(copyFile), picture);
     }));
+
+  it("works the editor panel's tools: tags, notebook, More without Pin, bin closes it", () =>
+    withPeople(['Editor'], async ({ page, devices: [other] }) => {
+      const work = randomUUID();
+      const note = pushedNote({ title: 'Trip', text: ['Pack', 'Book the train'] });
+      await other.push({ notebooks: [pushedNotebook(work, 'Work')], notes: [note] });
+      await card(page, note.id).click();
+      const panel = page.locator('.editor-panel');
+      await panel.waitFor();
+      const tool = (name) => panel.getByRole('button', { name, exact: true });
+
+      await tool('Tags').click();
+      const tagName = page.getByRole('textbox', { name: 'Tag name' });
+      await tagName.fill('Travel');
+      await tagName.press('Enter');
+      await page.locator('.tags-box .check-row', { hasText: 'Travel' }).waitFor();
+      await tagName.press('Escape');
+      await sideLinkTo(page, '#/tag/Travel').waitFor();
+
+      await tool('Notebook').click();
+      await page.getByRole('menuitem', { name: 'Work' }).click();
+      await eventually(async () =>
+        assert.equal(
+          await sideLinkTo(page, `#/notebook/${work}`).locator('.count').textContent(),
+          '1',
+        ),
+      );
+
+      await tool('More').click();
+      const entries = await page.locator('.menu .menu-item').allTextContents();
+      assert.equal(entries.includes('Pin'), false);
+      assert.equal(entries.includes('Make a copy'), true);
+      await page.getByRole('menuitem', { name: 'Turn into a checklist' }).click();
+      // The body is mounted again, as the checklist it now is.
+      await eventually(async () =>
+        assert.deepEqual(
+          await panel
+            .locator('.checklist .item-text')
+            .evaluateAll((fields) => fields.map((field) => field.value)),
+          ['Pack', 'Book the train'],
+        ),
+      );
+
+      await eventually(async () => {
+        const { notes } = await other.pull();
+        const there = notes.get(note.id);
+        assert.deepEqual(value(there.u, 'tags'), ['Travel']);
+        assert.equal(value(there.f, 'notebook'), work);
+        assert.equal(value(there.f, 'kind'), 'list');
+      });
+
+      await tool('More').click();
+      await page.getByRole('menuitem', { name: 'Move to the bin' }).click();
+      await panel.waitFor({ state: 'detached' });
+      await toast(page, 'Note moved to the bin').waitFor();
+      await eventually(async () =>
+        assert.equal(await fieldOn(other, note.id, 'f', 'binned'), true),
+      );
+    }));
 });

@@ -152,7 +152,9 @@ describe('the service worker of the web build', () => {
       // The browser cannot click a notification here; the worker runs its click's routing.
       await page.evaluate(() => {
         window.__routes = [];
-        addEventListener('hashchange', () => window.__routes.push(location.hash));
+        // The address the event went to: the router may already have moved on from it (an
+        // unknown note goes back to the list at once).
+        addEventListener('hashchange', (event) => window.__routes.push(new URL(event.newURL).hash));
       });
       await worker.evaluate(() => openNote('n1'));
       await page.waitForFunction(() => window.__routes.includes('#/note/n1'));

@@ -4,6 +4,8 @@
  * to load.
  */
 import './styles/app.css';
+import './styles/editor.css';
+import { openEditor, openEditorId } from './editor/panel';
 import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
 import { installNoteActions } from './actions';
 import { libraryList } from './library';
@@ -12,7 +14,12 @@ import { drawSidebar } from './sidebar';
 import { liveChannel, syncEngine } from './sync';
 
 // The parts that have landed take the place of their stand-ins before boot drives them.
-installParts({ sync: syncEngine, live: liveChannel, reminders: reminderScheduler });
+installParts({
+  sync: syncEngine,
+  live: liveChannel,
+  reminders: reminderScheduler,
+  editor: { openEditor, openEditorId },
+});
 installLibrary({ ...libraryList, drawSidebar });
 installNoteActions({ enableNotifications });
 registerServiceWorker();

@@ -26,6 +26,14 @@ from account_service import SYSTEM_BUNDLE, private_namespace_available  # noqa: 
 from desktop import StandIn  # noqa: E402
 from harness import Profile, Program, wait_for, windows_named  # noqa: E402
 
+MAIN_TITLE = "Marlix Notes"
+FOCUSED = "document.activeElement && document.activeElement.matches({selector})"
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
 DEVSERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "devserver")
 TOASTS = """[...document.querySelectorAll('.toast')].map(t => ({
   text: t.firstChild.textContent, action: t.querySelector('.toast-act')?.textContent ?? null}))"""
@@ -275,7 +283,7 @@ class DesktopClientTest(unittest.TestCase):
             self.assertEqual(len(notifications.records(settle=4)), 1)
             self.assertEqual(program.evaluate(TOASTS), [{"text": "Reminder: Water the plants", "action": "Open"}])
 
-            program.evaluate("window.__routes = []; addEventListener('hashchange', () => __routes.push(location.hash));"
+            program.evaluate("window.__routes = []; addEventListener('hashchange', e => __routes.push(new URL(e.newURL).hash));"
                              " document.querySelector('.toast-act').click(), true")
             self.assertIn(f"#/note/{note_id}", program.wait_page("window.__routes.length ? window.__routes : null"))
 
@@ -321,6 +329,35 @@ class DesktopClientTest(unittest.TestCase):
         program.evaluate("document.querySelector('.qcb-modal').dispatchEvent("
                          "new KeyboardEvent('keydown', {key: 'Escape', bubbles: true})), true")
         self.assertEqual(program.evaluate("document.querySelectorAll('.qcb').length"), 0)
+
+    def wait_focus(self, selector):
+        self.program.wait_page(FOCUSED.format(selector=json.dumps(selector)), timeout=20)
+
+    def test_typing_into_a_new_note_with_the_keyboard(self):
+        program = self.program
+        self.sign_in()
+        window = wait_for(lambda: windows_named(MAIN_TITLE), what="the main window")[0]
+        xdotool("windowfocus", "--sync", window)
+        # Started from the list's composer, as a user does.
+        program.evaluate("document.querySelector('.composer-main').click(), true")
+        self.wait_focus(".editor-panel .ed-title")
+        xdotool("type", "--delay", "20", "Typed on the desktop")
+        xdotool("key", "Return")
+        self.wait_focus(".editor-panel .ProseMirror")
+        xdotool("type", "--delay", "20", "Body from real keys")
+        program.wait_page("document.querySelector('.editor-panel .ProseMirror').textContent"
+                          " === 'Body from real keys'")
+        program.evaluate("[...document.querySelectorAll('.editor-panel .ed-foot button')]"
+                         ".find(b => b.textContent === 'Close').click(), true")
+        program.wait_page("!document.querySelector('.editor-panel')")
+        card = program.wait_page(
+            "[...document.querySelectorAll('.main .card')].map(c => c.textContent)"
+            ".find(t => t.includes('Typed on the desktop')) || null")
+        self.assertIn("Body from real keys", card)
+        self.assertEqual(program.evaluate(
+            "[...document.querySelectorAll('.main .card')]"
+            ".filter(c => c.textContent.includes('Typed on the desktop')).length"), 1)
+
 
 if __name__ == "__main__":
     unittest.main()
