@@ -9,6 +9,7 @@ const settings = {
   accountHost: process.env['MARLIX_ACCOUNT_HOST'] ?? 'id.marlix.uk',
   makerDomain: process.env['MARLIX_MAKER_DOMAIN'] ?? 'marlix.uk',
   devLogin: process.env['MARLIX_DEV_LOGIN'] === '1',
+  takeoutHost: process.env['MARLIX_TAKEOUT_HOST'] ?? 'takeout.google.com',
 };
 
 /**
@@ -28,6 +29,10 @@ function chunkOf(id: string): string | null {
   if (/\/src\/(store|model|docs|bridge|account)\//.test(path)) return 'api';
   if (/\/src\/sync\//.test(path)) return 'sync';
   if (/\/src\/files\//.test(path)) return 'files';
+  // Byte helpers of attachments that the exporter and the Evernote import share: in a group,
+  // rather than in a common chunk of their own.
+  if (/\/src\/io\/formats\/(md5|base64)\.ts$|\/node_modules\/@noble\/hashes\//.test(path))
+    return 'files';
   return null;
 }
 
@@ -46,6 +51,7 @@ export default defineConfig({
     __MARLIX_ACCOUNT_HOST__: JSON.stringify(settings.accountHost),
     __MARLIX_MAKER_DOMAIN__: JSON.stringify(settings.makerDomain),
     __MARLIX_DEV_LOGIN__: JSON.stringify(settings.devLogin),
+    __MARLIX_TAKEOUT_HOST__: JSON.stringify(settings.takeoutHost),
   },
   build: {
     outDir: process.env['MARLIX_CLIENT_DIST'] ?? '../client-dist',
