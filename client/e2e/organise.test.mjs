@@ -350,4 +350,23 @@ describe('organising notes', () => {
         assert.equal(await fieldOn(other, note.id, 'f', 'binned'), true),
       );
     }));
+
+  it('exports a note from its More menu and a notebook from its menu', () =>
+    withPeople(['Exporter'], async ({ page, devices: [other] }) => {
+      const work = randomUUID();
+      const note = pushedNote({ title: 'Minutes', text: ['Agreed'], notebook: work });
+      await other.push({ notebooks: [pushedNotebook(work, 'Work')], notes: [note] });
+      const minutes = card(page, note.id);
+      await minutes.hover();
+      await minutes.getByRole('button', { name: 'More', exact: true }).click();
+      let download = page.waitForEvent('download');
+      await page.getByRole('menuitem', { name: 'Export this note' }).click();
+      assert.equal((await download).suggestedFilename(), 'Minutes.zip');
+
+      await sideLinkTo(page, `#/notebook/${work}`).click();
+      await page.getByRole('button', { name: 'Notebook options' }).click();
+      download = page.waitForEvent('download');
+      await page.getByRole('menuitem', { name: 'Export this notebook' }).click();
+      assert.match((await download).suggestedFilename(), /^Work \d{4}-\d{2}-\d{2}\.zip$/);
+    }));
 });

@@ -8,6 +8,7 @@ import './styles/editor.css';
 import { openEditor, openEditorId } from './editor/panel';
 import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
 import { installNoteActions } from './actions';
+import { exportNotes } from './io';
 import { libraryList } from './library';
 import { enableNotifications, reminderScheduler } from './reminders';
 import { drawSidebar } from './sidebar';
@@ -21,6 +22,6 @@ installParts({
   editor: { openEditor, openEditorId },
 });
 installLibrary({ ...libraryList, drawSidebar });
-installNoteActions({ enableNotifications });
+installNoteActions({ enableNotifications, exportNotes });
 registerServiceWorker();
 void startClient();

@@ -9,7 +9,11 @@ export type ExportMode = 'single' | 'notebook' | 'all';
 
 export interface ActionSeams {
   /** Builds the archive of the notes and hands it to the platform's save. */
-  exportNotes?(notes: NoteRecord[], mode: ExportMode, notebookName?: string): Promise<void>;
+  exportNotes?(
+    notes: readonly NoteRecord[],
+    mode: ExportMode,
+    notebookName?: string,
+  ): Promise<void>;
   /** Loads the history module on demand and opens the note's earlier versions. */
   showHistory?(note: NoteRecord): Promise<void>;
   /** Turns notifications on; answers whether they can be shown. */
