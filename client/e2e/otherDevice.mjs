@@ -13,7 +13,7 @@ const registers = (values, t) =>
  * The document of a note as a base64 update: a title, paragraphs of text, and checklist items
  * given as texts, "[x] text" for a ticked one.
  */
-export function noteUpdate({ title = '', text = [], items = [] }) {
+export function noteUpdate({ title = '', text = [], items = [], files = [] }) {
   const doc = new Y.Doc();
   doc.getText('title').insert(0, title);
   const body = doc.getXmlFragment('body');
@@ -21,6 +21,11 @@ export function noteUpdate({ title = '', text = [], items = [] }) {
     const paragraph = new Y.XmlElement('paragraph');
     paragraph.insert(0, [new Y.XmlText(line)]);
     body.push([paragraph]);
+  }
+  for (const file of files) {
+    const attachment = new Y.XmlElement('attachment');
+    for (const [name, value] of Object.entries(file)) attachment.setAttribute(name, value);
+    body.push([attachment]);
   }
   doc.getArray('items').push(
     items.map((item) => {
@@ -46,7 +51,7 @@ export function pushedNote(note) {
         kind: note.items ? 'list' : 'note',
         colour: note.colour ?? 'default',
         notebook: note.notebook ?? null,
-        binned: false,
+        binned: Boolean(note.binned),
         ...(note.reminder ? { reminder: { at: note.reminder, repeat: 'none' } } : {}),
       },
       t,
@@ -90,11 +95,57 @@ export async function otherDevice(browser, person) {
       for (const update of entry.updates) Y.applyUpdate(doc, Buffer.from(update, 'base64'));
       return doc;
     },
-    async share(id, email, role = 'editor') {
+    async share(id, email, role = 'editor', kind = 'note') {
       await answer(
-        await api.post(`${BASE_URL}/api/notes/${id}/share`, { data: { email, role } }),
+        await api.post(`${BASE_URL}/api/${kind}s/${id}/share`, { data: { email, role } }),
         'share',
       );
+    },
+    async upload(noteId, fileId, name, mime, bytes) {
+      await answer(
+        await api.put(`${BASE_URL}/api/notes/${noteId}/files/${fileId}?name=${name}`, {
+          data: bytes,
+          headers: { 'Content-Type': mime },
+        }),
+        'upload',
+      );
+    },
+    /** A stored file's bytes, or null when the service has none under that id. */
+    async file(fileId) {
+      const response = await api.get(`${BASE_URL}/api/files/${fileId}`);
+      if (response.status() === 404) return null;
+      if (!response.ok()) throw new Error(`file: ${response.status()}`);
+      return response.body();
+    },
+    /** Accepts every invitation addressed to this person. */
+    async acceptInvites() {
+      const invites = await answer(await api.get(`${BASE_URL}/api/invites`), 'invites');
+      for (const invite of invites) {
+        await answer(await api.post(`${BASE_URL}/api/invites/${invite.id}/accept`), 'accept');
+      }
+      return invites.length;
+    },
+    /** Everything the service holds for this person: notes and notebooks by id. */
+    async pull() {
+      const notes = new Map();
+      const notebooks = new Map();
+      let cursor = '0';
+      for (;;) {
+        const page = await answer(await api.get(`${BASE_URL}/api/sync?since=${cursor}`), 'pull');
+        for (const note of page.notes) notes.set(note.id, note);
+        for (const notebook of page.notebooks) notebooks.set(notebook.id, notebook);
+        for (const id of page.gone) notes.delete(id);
+        for (const id of page.goneNotebooks) notebooks.delete(id);
+        cursor = page.cursor;
+        if (!page.more) return { notes, notebooks };
+      }
+    },
+    /** Whether the service still has the note for this person. */
+    async has(id) {
+      const response = await api.get(`${BASE_URL}/api/notes/${id}`);
+      if (response.status() === 404) return false;
+      await answer(response, 'note');
+      return true;
     },
     close: () => context.close(),
   };

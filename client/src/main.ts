@@ -6,14 +6,22 @@
 import './styles/app.css';
 import './styles/editor.css';
 import { failureMessage } from './account/failureMessage';
+import { installNoteActions } from './actions';
 import { takeoutHost } from './buildSettings';
-import { installSettingsSeams, loadSettings, shareNote, shareNotebook } from './dialogs';
+import {
+  installSettingsSeams,
+  loadSettings,
+  shareNote,
+  shareNotebook,
+  showHistory,
+} from './dialogs';
 import { installNoteActions as installEditorActions } from './editor/noteActions';
 import { openEditor, openEditorId } from './editor/panel';
 import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
 import { exportNotes, loadEnexImporter, loadKeepImporter } from './io';
 import { installLibraryActions, libraryList } from './library';
 import { enableNotifications, reminderScheduler } from './reminders';
+import { drawSidebar } from './sidebar';
 import { liveChannel, syncEngine } from './sync';
 import { toast } from './ui';
 
@@ -25,7 +33,8 @@ installParts({
   editor: { openEditor, openEditorId },
   settings: loadSettings,
 });
-installLibrary(libraryList);
+installLibrary({ ...libraryList, drawSidebar });
+installNoteActions({ enableNotifications, exportNotes, showHistory });
 installLibraryActions({
   shareNotebook: (notebook) =>
     void shareNotebook(notebook).catch((failure) => toast(failureMessage(failure))),

@@ -1,5 +1,6 @@
 import { createNote } from '../../model/create';
 import type { NoteRecord } from '../../model/records';
+import { fieldValue } from '../../model/registers';
 import { notebookMap } from '../../store/workingSet';
 import { leave } from '../routing/leave';
 import { parts } from '../parts/installed';
@@ -33,8 +34,10 @@ export function drawLibraryIfEmpty(): void {
 export function newNote(kind: 'note' | 'list', open = true): NoteRecord {
   const view = currentView();
   const wanted = view.kind === 'notebook' ? view.id : defaultNotebook();
-  // A notebook that is gone (or was never here) is no place to put a note.
-  const notebook = wanted !== null && notebookMap.has(wanted) ? wanted : null;
+  // A notebook that is gone (deleted, perhaps on another device, or never here) is no place to
+  // put a note: nobody would see it there.
+  const target = wanted === null ? undefined : notebookMap.get(wanted);
+  const notebook = target && fieldValue(target.f, 'deleted') !== true ? target.id : null;
   const note = createNote({ kind, notebook, tags: view.kind === 'tag' ? [view.id] : [] });
   if (open) {
     const address = `#/note/${note.id}`;

@@ -13,32 +13,12 @@ import type {
   SettingsModule,
   SyncPart,
 } from './parts';
-import { routeOf } from '../routing/addresses';
 import { currentView, searchText, shellElements } from '../state/frameState';
 import { titleOf } from '../views/viewTitle';
 
-const SIDE_VIEWS = ['notes', 'reminders', 'shared', 'archive', 'bin'] as const;
-
 export const placeholderLibrary: LibraryPart = {
-  drawSidebar() {
-    const elements = shellElements();
-    if (!elements) return;
-    const viewed = currentView().kind;
-    clear(
-      elements.sidebar,
-      SIDE_VIEWS.map((kind) =>
-        el(
-          'a',
-          {
-            class: kind === viewed ? 'side-link on' : 'side-link',
-            href: routeOf({ kind }),
-            'aria-current': kind === viewed ? 'page' : null,
-          },
-          el('span', { class: 'side-label' }, titleOf({ kind })),
-        ),
-      ),
-    );
-  },
+  // The sidebar is always installed by the entry module; until then there is nothing to draw.
+  drawSidebar() {},
   drawList() {
     const elements = shellElements();
     if (!elements) return;

@@ -315,10 +315,13 @@ describe('newNote', () => {
     ['a notebook view: goes into it, even with a default', '#/notebook/b2', 'b1', 'b2', []],
     ['the notes view: goes into the default notebook', '#/notes', 'b1', 'b1', []],
     ['a default notebook that is gone: no notebook', '#/notes', 'gone', null, []],
+    ['a default notebook deleted elsewhere: no notebook', '#/notes', 'b3', null, []],
     ['a viewed notebook that is not here: no notebook', '#/notebook/gone', 'b1', null, []],
   ])('in %s', async (_case, address, defaultNotebook, notebookId, tags) => {
     notebookMap.set('b1', notebook('b1'));
     notebookMap.set('b2', notebook('b2'));
+    const deleted = notebook('b3');
+    notebookMap.set('b3', { ...deleted, f: { ...deleted.f, deleted: { v: true, t: 1 } } });
     localStorage.setItem('marlix-notes-default-notebook', defaultNotebook);
     await go(address);
     key(document.body, 'c');

@@ -1,0 +1,12 @@
+export { colourPalette } from './palette';
+export { colourMenu } from './colourMenu';
+export { reminderPicker, reminderOf } from './reminderPicker';
+export { requestNotificationsOnce } from './notifications';
+export { tagPicker } from './tagPicker';
+export { notebookPicker } from './notebookPicker';
+export { noteMoreMenu, moreEntries, type MoreMenuOptions } from './moreMenu';
+export { convertNoteKind } from './convertKind';
+export { copyNote } from './copyNote';
+export { installActionSeams, actionSeams, type ActionSeams, type ExportMode } from './seams';
+export { cutTag, renamedTags, tagsOf, TAG_LIMIT } from './tagLists';
+export { installNoteActions } from './install';
