@@ -1,7 +1,8 @@
 /**
  * Settings and sharing in Chromium against the local notes service, with two people and two
  * devices: the storage figures and sessions, signing out another session, inviting, accepting,
- * changing a role, removing someone and leaving; each dialog's chunk loads only when opened.
+ * changing a role, removing someone and leaving, and putting back an earlier version; each
+ * dialog's chunk loads only when it is opened.
  */
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
@@ -321,6 +322,66 @@ describe('sharing a note from its editor', () => {
       } finally {
         await other.close();
         await guestDevice.close();
+      }
+    }));
+});
+
+describe('earlier versions', () => {
+  it('puts back an earlier version, which the other device then has', () =>
+    onDevice(async (context, page) => {
+      const person = newPerson();
+      const requested = chunkRequests(page);
+      await signInOnWeb(page, person);
+      const other = await otherDevice(browser(), person);
+      try {
+        const note = pushedNote({ title: 'Plan A', text: ['first draft'] });
+        await other.push({ notes: [note] });
+        const card = page.locator(`.card[data-id="${note.id}"]`);
+        await card.waitFor();
+
+        // The service keeps one version a day, the day's last state: this morning's version is
+        // kept here and offered below as the version of the day before.
+        const history = `${BASE_URL}/api/notes/${note.id}/history`;
+        const [morning] = await (await page.request.get(history)).json();
+        const { data } = await (await page.request.get(`${history}/${morning.id}`)).json();
+
+        await openCard(page, note.id);
+        await page.locator('.editor-panel .ed-title').fill('Plan B');
+        await panel(page).getByRole('button', { name: 'Close', exact: true }).click();
+        await until(
+          async () => (await other.document(note.id)).getText('title').toString() === 'Plan B',
+          'the new title on the service',
+        );
+
+        const yesterday = new Date(Date.now() - 86_400_000).toISOString();
+        await context.route(history, async (route) => {
+          const today = await (await route.fetch()).json();
+          await route.fulfill({ json: [...today, { id: 'yesterday', at: yesterday }] });
+        });
+        await context.route(`${history}/yesterday`, (route) => route.fulfill({ json: { data } }));
+
+        await card.hover();
+        await card.getByRole('button', { name: 'More' }).click();
+        assert.equal(requested.includes('history'), false);
+        await page.getByRole('menuitem', { name: 'Earlier versions' }).click();
+        const dialog = page.locator('dialog[open]', { hasText: 'Earlier versions of "Plan B"' });
+        const versions = dialog.locator('.version');
+        await waitForCount(versions, 2);
+        assert.equal(requested.filter((name) => name === 'history').length, 1);
+        await versions.nth(1).click();
+        await dialog.locator('.version-preview h3', { hasText: 'Plan A' }).waitFor();
+        assert.equal(await dialog.locator('.version-text').textContent(), 'first draft');
+        await shots(page, 'history');
+        await dialog.getByRole('button', { name: 'Put this version back' }).click();
+        await page.locator('dialog[open]').getByRole('button', { name: 'Put it back' }).click();
+        await page.locator('.toast', { hasText: 'Version put back' }).waitFor();
+        await card.locator('.card-title', { hasText: 'Plan A' }).waitFor();
+        await until(
+          async () => (await other.document(note.id)).getText('title').toString() === 'Plan A',
+          'the version on the other device',
+        );
+      } finally {
+        await other.close();
       }
     }));
 });
