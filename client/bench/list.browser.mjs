@@ -186,9 +186,10 @@ async function main() {
       const { drawn, painted, cards } = await page.evaluate(() => ({
         drawn: window.__listDrawn,
         painted: window.__listPainted,
-        cards: document.querySelectorAll('.main .card').length,
+        // Cards far down the list wait in slots until they come near the view.
+        cards: document.querySelectorAll('.main .card, .main .card-slot').length,
       }));
-      if (cards !== NOTES) throw new Error(`the list drew ${cards} cards, not ${NOTES}`);
+      if (cards !== NOTES) throw new Error(`the list placed ${cards} cards, not ${NOTES}`);
       boots.push(drawn);
       paints.push(painted);
       floors.push(
@@ -226,7 +227,7 @@ async function main() {
         return {
           drawn,
           laidOut: performance.now() - start,
-          cards: main.querySelectorAll('.card').length,
+          cards: main.querySelectorAll('.card, .card-slot').length,
         };
       };
       const keystrokes = [];
