@@ -186,8 +186,13 @@ async function main() {
       const { drawn, painted, cards } = await page.evaluate(() => ({
         drawn: window.__listDrawn,
         painted: window.__listPainted,
-        // Cards far down the list wait in slots until they come near the view.
-        cards: document.querySelectorAll('.main .card, .main .card-slot').length,
+        // Cards far down the list wait in slots, several to a slot, until they come near the view.
+        cards:
+          document.querySelectorAll('.main .card').length +
+          [...document.querySelectorAll('.main .card-slot')].reduce(
+            (sum, slot) => sum + Number(slot.style.getPropertyValue('--waiting')),
+            0,
+          ),
       }));
       if (cards !== NOTES) throw new Error(`the list placed ${cards} cards, not ${NOTES}`);
       boots.push(drawn);
@@ -227,7 +232,6 @@ async function main() {
         return {
           drawn,
           laidOut: performance.now() - start,
-          cards: main.querySelectorAll('.card, .card-slot').length,
         };
       };
       const keystrokes = [];

@@ -71,12 +71,11 @@ function cardOf(note: NoteRecord, search: string, onNotebook: boolean): HTMLElem
   }
   const element = noteCard(note, search);
   cards.set(note.id, { inputs, signature, element });
-  forgetSlot(note.id);
   return element;
 }
 
-/** The note's card when the one built is still right for it, else the note's slot. */
-function builtCard(note: NoteRecord, search: string, onNotebook: boolean): HTMLElement {
+/** The note's card when the one built is still right for it, else null. */
+function builtCard(note: NoteRecord, search: string, onNotebook: boolean): HTMLElement | null {
   const cached = cards.get(note.id);
   if (cached && unchanged(cached.inputs, note, search, onNotebook)) return cached.element;
   // A card built for another search or address differs for sure; only records replaced by
@@ -88,28 +87,24 @@ function builtCard(note: NoteRecord, search: string, onNotebook: boolean): HTMLE
       return cached.element;
     }
   }
-  return slotOf(note.id);
+  return null;
 }
 
 /**
  * Cards a block builds at once, from its top: a few screenfuls of the first column, or of the
- * rows. A card further down waits in a slot of the height the layout guesses for a card it has
- * not laid out, and is built when the slot comes near the view; a long list is thus drawn, and
- * redrawn on every keystroke of a search, in the time of its first cards, and memory holds the
- * cards that were seen rather than all of them.
+ * rows. Further down, each run of notes without a built card waits in a slot as high as the
+ * layout guesses those cards, laid out (see `.card`), and their cards are built when the slot
+ * comes near the view. A long list is thus drawn, and redrawn on every keystroke of a search,
+ * in the time of its first cards; the layout places a few hundred slots instead of thousands
+ * of cards; and memory holds the cards that were seen rather than all of them.
  */
 export const BUILT_AT_ONCE = 12;
+/** Notes one slot waits for at most: a screenful or two of cards, built together. */
+const SLOT_NOTES = 16;
 /** How far beyond the view a slot is filled, so that scrolling meets built cards. */
 const FILL_MARGIN = '100% 0px';
 /** Time one slice of filling may take when the web view cannot tell what is in view. */
 const SLICE_MS = 8;
-
-/** Where a slot was placed: the block record, its position there and the drawing's context. */
-interface SlotPlace {
-  id: string;
-  drawn: DrawnBlock;
-  index: number;
-}
 
 /** A block of the last drawing per place in the list, with the elements it was made with. */
 interface DrawnBlock {
@@ -119,52 +114,70 @@ interface DrawnBlock {
   onNotebook: boolean;
 }
 
-/** The waiting slot per note id; a slot is used again while its note still waits. */
-const slots = new Map<string, HTMLElement>();
-const slotPlaces = new WeakMap<HTMLElement, SlotPlace>();
+/** What a slot waits for, and where it was placed. */
+interface Slot {
+  element: HTMLElement;
+  ids: readonly string[];
+  drawn: DrawnBlock | null;
+}
 
-function slotOf(id: string): HTMLElement {
-  let slot = slots.get(id);
-  if (!slot) {
-    slot = document.createElement('div');
-    slot.className = 'card-slot';
-    slots.set(id, slot);
-  }
+/** Slots by their first note, used again while they wait for the same notes. */
+const slots = new Map<string, Slot>();
+const slotOfElement = new WeakMap<Element, Slot>();
+
+const sameIds = (a: readonly string[], b: readonly NoteRecord[]): boolean =>
+  a.length === b.length && b.every((note, index) => a[index] === note.id);
+
+function slotFor(run: readonly NoteRecord[]): Slot {
+  const first = run[0]!.id;
+  const kept = slots.get(first);
+  if (kept && sameIds(kept.ids, run)) return kept;
+  if (kept) forget(kept);
+  const element = document.createElement('div');
+  element.className = 'card-slot';
+  element.style.setProperty('--waiting', String(run.length));
+  const slot: Slot = { element, ids: run.map((note) => note.id), drawn: null };
+  slots.set(first, slot);
+  slotOfElement.set(element, slot);
   return slot;
 }
 
-function forgetSlot(id: string): void {
-  const slot = slots.get(id);
-  if (!slot) return;
-  slots.delete(id);
-  filler?.unobserve(slot);
+function forget(slot: Slot): void {
+  if (slots.get(slot.ids[0]!) === slot) slots.delete(slot.ids[0]!);
+  filler?.unobserve(slot.element);
 }
 
-/** Builds the card a slot waits for and puts it in the slot's place, if the slot is still shown. */
-function fill(slot: HTMLElement): void {
-  const place = slotPlaces.get(slot);
-  const note = place && noteMap.get(place.id);
-  if (!place || !note || slots.get(place.id) !== slot || !slot.isConnected) {
-    filler?.unobserve(slot);
+/** Builds the cards a slot waits for in its place, if the slot is still where it was put. */
+function fill(element: Element): void {
+  const slot = slotOfElement.get(element);
+  if (!slot) return;
+  const { drawn } = slot;
+  const index =
+    drawn && element.parentNode === drawn.block ? drawn.elements.indexOf(slot.element) : -1;
+  if (!drawn || index < 0 || slots.get(slot.ids[0]!) !== slot) {
+    filler?.unobserve(element);
     return;
   }
-  const { drawn, index } = place;
-  if (drawn.elements[index] !== slot || slot.parentNode !== drawn.block) return;
-  const card = cardOf(note, drawn.search, drawn.onNotebook);
-  slot.replaceWith(card);
-  drawn.elements[index] = card;
+  forget(slot);
+  const built: HTMLElement[] = [];
+  for (const id of slot.ids) {
+    const note = noteMap.get(id);
+    if (note) built.push(cardOf(note, drawn.search, drawn.onNotebook));
+  }
+  slot.element.replaceWith(...built);
+  drawn.elements.splice(index, 1, ...built);
 }
 
 /** Fills slots as they come near the view of the main list (or the page's, before it exists). */
 let filler: IntersectionObserver | null = null;
 let fillerRoot: Element | null = null;
-let waiting: HTMLElement[] = [];
+let waiting: Element[] = [];
 let sliceTimer: ReturnType<typeof setTimeout> | null = null;
 
-function watch(slot: HTMLElement): void {
+function watch(element: Element): void {
   if (typeof IntersectionObserver !== 'function') {
     // Without a way to see what is in view, slots are filled in order in short slices.
-    waiting.push(slot);
+    waiting.push(element);
     sliceTimer ??= setTimeout(fillSlice, 0);
     return;
   }
@@ -174,26 +187,26 @@ function watch(slot: HTMLElement): void {
     fillerRoot = root;
     filler = new IntersectionObserver(
       (entries) => {
-        for (const entry of entries) if (entry.isIntersecting) fill(entry.target as HTMLElement);
+        for (const entry of entries) if (entry.isIntersecting) fill(entry.target);
       },
       { root, rootMargin: FILL_MARGIN },
     );
   }
-  filler.observe(slot);
+  filler.observe(element);
 }
 
 function fillSlice(): void {
   sliceTimer = null;
   const end = performance.now() + SLICE_MS;
   while (waiting.length > 0 && performance.now() < end) fill(waiting.shift()!);
-  waiting = waiting.filter((slot) => slot.isConnected);
+  waiting = waiting.filter((element) => element.isConnected);
   if (waiting.length > 0) sliceTimer = setTimeout(fillSlice, 0);
 }
 
 /** Drops the cards and slots of notes that are gone. */
 export function pruneCards(): void {
   for (const id of cards.keys()) if (!noteMap.has(id)) cards.delete(id);
-  for (const id of slots.keys()) if (!noteMap.has(id)) forgetSlot(id);
+  for (const slot of slots.values()) if (slot.ids.some((id) => !noteMap.has(id))) forget(slot);
 }
 
 /**
@@ -211,15 +224,36 @@ const blocks = new Map<string, DrawnBlock>();
 /**
  * A block of the notes' cards in the current layout ("cards grid" or "cards rows"), reusing
  * built cards. `place` names where in the list the block goes, so that a block showing the
- * same cards as last time is itself kept. Cards past the first `BUILT_AT_ONCE` that are not
- * built yet wait in slots (see there).
+ * same cards as last time is itself kept. Past the first `BUILT_AT_ONCE` notes, those without
+ * a built card wait in slots (see there).
  */
 export function drawCards(notes: readonly NoteRecord[], place = 'all'): HTMLElement {
   const search = searchText();
   const onNotebook = onNotebookAddress();
-  const elements = notes.map((note, index) =>
-    index < BUILT_AT_ONCE ? cardOf(note, search, onNotebook) : builtCard(note, search, onNotebook),
-  );
+  const elements: HTMLElement[] = [];
+  const placed: Slot[] = [];
+  let run: NoteRecord[] = [];
+  const endRun = (): void => {
+    if (run.length === 0) return;
+    const slot = slotFor(run);
+    placed.push(slot);
+    elements.push(slot.element);
+    run = [];
+  };
+  notes.forEach((note, index) => {
+    const card =
+      index < BUILT_AT_ONCE
+        ? cardOf(note, search, onNotebook)
+        : builtCard(note, search, onNotebook);
+    if (card) {
+      endRun();
+      elements.push(card);
+    } else {
+      run.push(note);
+      if (run.length === SLOT_NOTES) endRun();
+    }
+  });
+  endRun();
   pruneCards();
   const className = cardLayout() === 'list' ? 'cards rows' : 'cards grid';
   const last = blocks.get(place);
@@ -230,17 +264,15 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all'): HTMLElem
     holdsCards(last.block, last.elements, elements)
   ) {
     drawn = last;
+    drawn.search = search;
+    drawn.onNotebook = onNotebook;
   } else {
     drawn = { block: el('div', { class: className }, elements), elements, search, onNotebook };
     blocks.set(place, drawn);
   }
-  drawn.search = search;
-  drawn.onNotebook = onNotebook;
-  for (let index = BUILT_AT_ONCE; index < elements.length; index++) {
-    const element = elements[index]!;
-    if (element.className !== 'card-slot') continue;
-    slotPlaces.set(element, { id: notes[index]!.id, drawn, index });
-    watch(element);
+  for (const slot of placed) {
+    slot.drawn = drawn;
+    watch(slot.element);
   }
   return drawn.block;
 }
