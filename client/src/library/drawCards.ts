@@ -112,6 +112,8 @@ interface DrawnBlock {
   elements: HTMLElement[];
   search: string;
   onNotebook: boolean;
+  /** The slots placed in the block. */
+  slots: Slot[];
 }
 
 /** What a slot waits for, and where it was placed. */
@@ -267,9 +269,22 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all'): HTMLElem
     drawn.search = search;
     drawn.onNotebook = onNotebook;
   } else {
-    drawn = { block: el('div', { class: className }, elements), elements, search, onNotebook };
+    drawn = {
+      block: el('div', { class: className }, elements),
+      elements,
+      search,
+      onNotebook,
+      slots: placed,
+    };
     blocks.set(place, drawn);
   }
+  if (last && last !== drawn) {
+    // Slots of the block this one replaces are watched no longer, or the observer would go on
+    // looking at every slot of every drawing.
+    const kept = new Set(placed);
+    for (const slot of last.slots) if (!kept.has(slot)) forget(slot);
+  }
+  drawn.slots = placed;
   for (const slot of placed) {
     slot.drawn = drawn;
     watch(slot.element);
