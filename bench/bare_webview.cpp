@@ -8,8 +8,8 @@
 #include <string>
 
 #include "context/context.h"
-#include "framework/app_protocol.h"
-#include "framework/brotli.h"
+#include "framework/protocol/app_protocol.h"
+#include "framework/protocol/brotli.h"
 
 namespace {
 

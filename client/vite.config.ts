@@ -1,5 +1,7 @@
 import { defineConfig } from 'vitest/config';
 import { variableFonts } from './build/fonts';
+import { cookieNoticeSettings } from './build/cookieNotice';
+import { serviceWorker } from './build/serviceWorker';
 
 /** Build settings shared with the desktop shell; the CMake build passes the same values. */
 const settings = {
@@ -7,6 +9,7 @@ const settings = {
   accountHost: process.env['MARLIX_ACCOUNT_HOST'] ?? 'id.marlix.uk',
   makerDomain: process.env['MARLIX_MAKER_DOMAIN'] ?? 'marlix.uk',
   devLogin: process.env['MARLIX_DEV_LOGIN'] === '1',
+  takeoutHost: process.env['MARLIX_TAKEOUT_HOST'] ?? 'takeout.google.com',
 };
 
 /**
@@ -26,6 +29,10 @@ function chunkOf(id: string): string | null {
   if (/\/src\/(store|model|docs|bridge|account)\//.test(path)) return 'api';
   if (/\/src\/sync\//.test(path)) return 'sync';
   if (/\/src\/files\//.test(path)) return 'files';
+  // Byte helpers of attachments that the exporter and the Evernote import share: in a group,
+  // rather than in a common chunk of their own.
+  if (/\/src\/io\/formats\/(md5|base64)\.ts$|\/node_modules\/@noble\/hashes\//.test(path))
+    return 'files';
   return null;
 }
 
@@ -34,12 +41,17 @@ export default defineConfig({
   // Every reference in the page stays relative, so the same build works under any base path.
   base: './',
   publicDir: 'public',
-  plugins: [variableFonts(import.meta.dirname)],
+  plugins: [
+    variableFonts(import.meta.dirname),
+    serviceWorker(import.meta.dirname),
+    cookieNoticeSettings(settings.makerDomain, new URL(settings.notesOrigin).hostname),
+  ],
   define: {
     __MARLIX_NOTES_ORIGIN__: JSON.stringify(settings.notesOrigin),
     __MARLIX_ACCOUNT_HOST__: JSON.stringify(settings.accountHost),
     __MARLIX_MAKER_DOMAIN__: JSON.stringify(settings.makerDomain),
     __MARLIX_DEV_LOGIN__: JSON.stringify(settings.devLogin),
+    __MARLIX_TAKEOUT_HOST__: JSON.stringify(settings.takeoutHost),
   },
   build: {
     outDir: process.env['MARLIX_CLIENT_DIST'] ?? '../client-dist',

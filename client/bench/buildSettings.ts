@@ -7,4 +7,5 @@ Object.assign(globalThis, {
   __MARLIX_ACCOUNT_HOST__: 'id.invalid',
   __MARLIX_MAKER_DOMAIN__: 'invalid',
   __MARLIX_DEV_LOGIN__: false,
+  __MARLIX_TAKEOUT_HOST__: 'takeout.invalid',
 });

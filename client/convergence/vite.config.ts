@@ -16,6 +16,7 @@ export default defineConfig({
     __MARLIX_ACCOUNT_HOST__: JSON.stringify('127.0.0.1'),
     __MARLIX_MAKER_DOMAIN__: JSON.stringify('example.test'),
     __MARLIX_DEV_LOGIN__: 'true',
+    __MARLIX_TAKEOUT_HOST__: JSON.stringify('takeout.example.test'),
   },
   build: {
     outDir: process.env['CONVERGENCE_DIST'] ?? 'dist',

@@ -8,6 +8,7 @@ import {
   actAsDesktop,
   desktopSignInWindow,
   emit,
+  expectFocused,
   expectLibrary,
   heading,
   localItem,
@@ -69,9 +70,16 @@ describe('the desktop road', () => {
       assert.deepEqual(ready()[0].args, {});
 
       const cards = page.locator('.main .card');
+      // Each opens a new note in the editor; typed into, it stays when the next one opens.
+      const title = page.locator('.editor-panel .ed-title');
       assert.equal(await emit(page, 'quick-note'), 1);
+      await expectFocused(title);
+      await page.keyboard.type('Quick');
       await waitForCount(cards, 1);
       assert.equal(await emit(page, 'quick-list'), 1);
+      await page.locator('.editor-panel .checklist').waitFor();
+      await expectFocused(title);
+      await page.keyboard.type('List');
       await waitForCount(cards, 2);
     });
   });

@@ -89,14 +89,39 @@ export async function signInOnWeb(page, person) {
   await expectLibrary(page, person);
 }
 
-/** Makes notes the way a user does on the list: the "c" shortcut. */
+/**
+ * Makes notes the way a user does on the list: the "c" shortcut, a title typed into the editor
+ * that opens, and Escape. (A new note closed empty is dropped, so each gets a title.)
+ */
 export async function typeNewNotes(page, count) {
   const cards = page.locator('.main .card');
   const before = await cards.count();
   for (let i = 0; i < count; i++) {
     await page.locator('main.main').click({ position: { x: 5, y: 5 } });
     await page.keyboard.press('c');
+    const title = page.locator('.editor-panel .ed-title');
+    await title.waitFor();
+    await expectFocused(title);
+    await page.keyboard.type(`Note ${before + i + 1}`);
+    await page.keyboard.press('Escape');
+    await page.locator('.editor-panel').waitFor({ state: 'detached' });
     await waitForCount(cards, before + i + 1);
+  }
+}
+
+/** Waits until the element has the keyboard focus. */
+export async function expectFocused(locator) {
+  await until(() => locator.evaluate((element) => element === document.activeElement), 'focused');
+}
+
+/** Polls until the check answers true (or a value other than false and undefined). */
+export async function until(check, what) {
+  const deadline = Date.now() + STEP_MS;
+  for (;;) {
+    const answer = await check();
+    if (answer !== false && answer !== undefined && answer !== null) return answer;
+    if (Date.now() > deadline) throw new Error(`gave up waiting: ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
 

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import {
   chooseAccount,
+  expectFocused,
   expectLibrary,
   heading,
   localItem,
@@ -49,6 +50,10 @@ describe('the library frame', () => {
       await signInOnWeb(page, newPerson());
       const cards = page.locator('.main .card');
       await page.evaluate(() => (location.hash = '#/new'));
+      // The new note opens in the editor; a title keeps it when the panel closes.
+      await expectFocused(page.locator('.editor-panel .ed-title'));
+      await page.keyboard.type('Kept');
+      await page.keyboard.press('Escape');
       await waitForCount(cards, 1);
       await page.waitForFunction(() => location.hash === '#/notes');
       await page.goBack();

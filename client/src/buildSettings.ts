@@ -7,6 +7,7 @@ declare const __MARLIX_NOTES_ORIGIN__: string;
 declare const __MARLIX_ACCOUNT_HOST__: string;
 declare const __MARLIX_MAKER_DOMAIN__: string;
 declare const __MARLIX_DEV_LOGIN__: boolean;
+declare const __MARLIX_TAKEOUT_HOST__: string;
 
 /** Origin of the notes service, e.g. "https://notes.marlix.uk". */
 export const notesOrigin: string = __MARLIX_NOTES_ORIGIN__;
@@ -16,3 +17,5 @@ export const accountHost: string = __MARLIX_ACCOUNT_HOST__;
 export const makerDomain: string = __MARLIX_MAKER_DOMAIN__;
 /** Development sign-in switch; off in every release build. */
 export const devLogin: boolean = __MARLIX_DEV_LOGIN__;
+/** Host of the export service that makes Google Keep archives, named in the Keep import's texts. */
+export const takeoutHost: string = __MARLIX_TAKEOUT_HOST__;

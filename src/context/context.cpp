@@ -1,7 +1,7 @@
 #include "context/context.h"
 
 #include "context/permission_files.h"
-#include "framework/core_permissions.h"
+#include "framework/bridge/core_permissions.h"
 
 namespace context {
 

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "framework/paths.h"
-
 namespace framework {
 
 void panic(const std::string& message) {
@@ -61,13 +59,13 @@ std::vector<std::shared_ptr<Window>> App::windows() const {
 void App::forget_window(const std::string& label) { windows_.erase(label); }
 
 std::optional<std::filesystem::path> App::config_dir() const {
-    auto base = user_config_dir();
+    auto base = backend_->user_config_dir();
     if (!base) return std::nullopt;
     return *base / context_.identity.identifier;
 }
 
 std::optional<std::filesystem::path> App::data_dir() const {
-    auto base = user_data_dir();
+    auto base = backend_->user_data_dir();
     if (!base) return std::nullopt;
     return *base / context_.identity.identifier;
 }

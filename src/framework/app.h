@@ -10,18 +10,18 @@
 #include <typeindex>
 #include <vector>
 
-#include "framework/autostart.h"
 #include "framework/backend.h"
+#include "framework/bridge/invoke.h"
 #include "framework/context.h"
-#include "framework/dialog.h"
-#include "framework/global_shortcut.h"
-#include "framework/invoke.h"
-#include "framework/notifications.h"
-#include "framework/opener.h"
+#include "framework/desktop/autostart.h"
+#include "framework/desktop/dialog.h"
+#include "framework/desktop/global_shortcut.h"
+#include "framework/desktop/notifications.h"
+#include "framework/desktop/opener.h"
+#include "framework/desktop/tray.h"
+#include "framework/desktop/window.h"
 #include "framework/plugins.h"
-#include "framework/task_runtime.h"
-#include "framework/tray.h"
-#include "framework/window.h"
+#include "framework/tasks/task_runtime.h"
 
 namespace framework {
 
@@ -133,7 +133,10 @@ public:
     void exit(int code) { backend_->exit(code); }
     int run() { return backend_->run(*this); }
 
-    /// Per-user folders derived from the identifier ($XDG_CONFIG_HOME/<id>, $XDG_DATA_HOME/<id>).
+    /// The platform's name, as the backend reports it.
+    std::string platform_name() const { return backend_->platform_name(); }
+    /// Per-user folders of the application: the platform's folders for settings and data,
+    /// each with a folder of the identifier below.
     std::optional<std::filesystem::path> config_dir() const;
     std::optional<std::filesystem::path> data_dir() const;
 

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "framework/paths.h"
-
 namespace framework {
 
 Builder& Builder::plugin(Plugin p) {
@@ -27,8 +25,10 @@ Builder& Builder::args(std::vector<std::string> args) {
 }
 
 std::unique_ptr<App> Builder::build(Context context) {
-    auto app = std::make_unique<App>(std::move(context), backend_(), plugins_, invoke_handler_,
-                                     args_ ? *args_ : process_arguments());
+    auto backend = backend_();
+    auto args = args_ ? *args_ : backend->process_arguments();
+    auto app = std::make_unique<App>(std::move(context), std::move(backend), plugins_, invoke_handler_,
+                                     std::move(args));
     if (app->backend().start(*app) == StartResult::handed_to_running_instance) std::exit(0);
     if (setup_)
         if (auto error = setup_(*app)) throw BuildError(*error);

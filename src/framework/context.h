@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/content_policy.h"
-#include "framework/embedded_assets.h"
-#include "framework/permissions.h"
+#include "framework/bridge/permissions.h"
+#include "framework/protocol/content_policy.h"
+#include "framework/protocol/embedded_assets.h"
 #include "framework/semver.h"
 
 namespace framework {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/shortcut.h"
+#include "framework/desktop/shortcut.h"
 
 namespace framework {
 

@@ -1,8 +1,8 @@
 #include "shell/commands.h"
 
 #include "framework/app.h"
-#include "framework/command_args.h"
-#include "framework/url.h"
+#include "framework/bridge/command_args.h"
+#include "shell/external_links.h"
 #include "shell/save_file.h"
 #include "shell/sign_in.h"
 #include "shell/text.h"
@@ -26,29 +26,16 @@ void notify(App& app, const InvokeRequest& request) {
 
 void open_external(App& app, const InvokeRequest& request) {
     auto text = CommandArgs(request).string("url");
-    auto parsed = framework::url::parse(text);
-    if (!parsed) return;
-    const auto& scheme = parsed->scheme();
-    if (scheme != "http" && scheme != "https" && scheme != "mailto") return;
+    if (!may_open_externally(text)) return;
     // The text as the page sent it, not the parser's form: the check only decides whether.
     (void)app.opener().open_url(text);
 }
 
 nlohmann::json app_info(const App& app) {
-    return {{"version", app.context().identity.version}, {"platform", platform_name()}};
+    return {{"version", app.context().identity.version}, {"platform", app.platform_name()}};
 }
 
 }  // namespace
-
-const char* platform_name() {
-#if defined(_WIN32)
-    return "windows";
-#elif defined(__APPLE__)
-    return "macos";
-#else
-    return "linux";
-#endif
-}
 
 bool invoke_handler(App& app, InvokeRequest request, framework::InvokeResolver resolver) {
     const std::string& command = request.command;

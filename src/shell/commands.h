@@ -2,7 +2,7 @@
 // The command dispatcher and the commands that answer at once.
 #include <nlohmann/json.hpp>
 
-#include "framework/invoke.h"
+#include "framework/bridge/invoke.h"
 
 namespace shell {
 
@@ -10,9 +10,6 @@ namespace shell {
 /// name) and leaves every other call to the framework's refusal.
 bool invoke_handler(framework::App& app, framework::InvokeRequest request,
                     framework::InvokeResolver resolver);
-
-/// The platform this build runs on, as "app_info" reports it.
-const char* platform_name();
 
 /// The limits of a notification's title and body, in code points.
 inline constexpr std::size_t notify_title_limit = 120;

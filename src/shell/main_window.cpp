@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "framework/app_protocol.h"
-#include "framework/url.h"
+#include "framework/protocol/app_protocol.h"
+#include "framework/url/url.h"
+#include "shell/external_links.h"
 #include "shell/settings.h"
 #include "shell/state.h"
 
@@ -46,13 +47,8 @@ bool is_own_page(const std::string& target) {
 
 bool on_main_navigation(framework::App& app, const std::string& target) {
     if (is_own_page(target)) return true;
-    // Links come from notes other people wrote, so only web and mail links leave the window
-    // for the system opener: a file address or a scheme some program registered would let a
-    // note start that program. Anything else, and any address the parser refuses, is only
-    // refused.
-    auto parsed = framework::url::parse(target);
-    if (parsed && (parsed->scheme() == "http" || parsed->scheme() == "https" || parsed->scheme() == "mailto"))
-        (void)app.opener().open_url(target);
+    // Anything the opener may not take is only refused.
+    if (may_open_externally(target)) (void)app.opener().open_url(target);
     return false;
 }
 

@@ -4,8 +4,7 @@
 #include <iostream>
 
 #include "context/context.h"
-#include "framework/gtk/gtk_backend.h"
-#include "framework/stack_thread.h"
+#include "framework/tasks/stack_thread.h"
 #include "shell/commands.h"
 #include "shell/handlers.h"
 #include "shell/setup.h"
@@ -70,7 +69,5 @@ int run_with(framework::BackendFactory backend, std::optional<std::vector<std::s
                              }));
     return app->run();
 }
-
-int run() { return run_with(framework::gtk::backend_factory()); }
 
 }  // namespace shell

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "framework/command_args.h"
-#include "framework/dialog.h"
-#include "framework/main_thread.h"
+#include "framework/bridge/command_args.h"
+#include "framework/desktop/dialog.h"
+#include "framework/tasks/main_thread.h"
 
 namespace shell {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/app.h"
-#include "framework/task.h"
+#include "framework/tasks/task.h"
 
 namespace shell {
 

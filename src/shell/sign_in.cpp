@@ -1,7 +1,7 @@
 #include "shell/sign_in.h"
 
-#include "framework/command_args.h"
-#include "framework/main_thread.h"
+#include "framework/bridge/command_args.h"
+#include "framework/tasks/main_thread.h"
 
 namespace shell {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "context/build_settings.h"
 #include "framework/app.h"
-#include "framework/channel.h"
-#include "framework/locked.h"
-#include "framework/task.h"
-#include "framework/url.h"
+#include "framework/tasks/channel.h"
+#include "framework/tasks/locked.h"
+#include "framework/tasks/task.h"
+#include "framework/url/url.h"
 
 namespace shell {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/locked.h"
+#include "framework/tasks/locked.h"
 #include "shell/settings.h"
 
 namespace shell {

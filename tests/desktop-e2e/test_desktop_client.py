@@ -6,19 +6,40 @@ Run by scripts/desktop-e2e, which builds the program against the service's addre
 the service. The program is left as built: it runs in a private mount namespace whose system CA
 bundle also holds the service's test authority (as in tests/functional/test_sign_in.py).
 """
+import datetime
 import json
 import os
 import shutil
+import ssl
+import subprocess
 import sys
 import tempfile
 import threading
 import unittest
+import urllib.request
+import uuid
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "functional"))
 
 import harness  # noqa: E402
 from account_service import SYSTEM_BUNDLE, private_namespace_available  # noqa: E402
+from desktop import StandIn  # noqa: E402
 from harness import Profile, Program, wait_for, windows_named  # noqa: E402
+
+MAIN_TITLE = "Marlix Notes"
+FOCUSED = "document.activeElement && document.activeElement.matches({selector})"
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+DEVSERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "devserver")
+TOASTS = """[...document.querySelectorAll('.toast')].map(t => ({
+  text: t.firstChild.textContent, action: t.querySelector('.toast-act')?.textContent ?? null}))"""
+COOKIE_SITES = """[...document.querySelectorAll('.qcb-modal details.qcb-site')].map(d => ({
+  label: d.querySelector('summary').firstChild.textContent, open: d.open,
+  badge: !!d.querySelector('.qcb-here')}))"""
 
 SERVICE = os.environ.get("MARLIX_E2E_SERVICE", "https://127.0.0.1:18787")
 SERVICE_CA = os.environ.get("MARLIX_E2E_CA", "")
@@ -166,6 +187,20 @@ class DesktopClientTest(unittest.TestCase):
     def library(self):
         return self.program.wait_page(LIBRARY, timeout=30)
 
+    def sign_in(self):
+        """Signs the development account in through the sign-in window and waits for the library."""
+        program = self.program
+        program.wait_page(SIGN_IN_SCREEN, timeout=30)
+        program.evaluate("[...document.querySelectorAll('button')]"
+                         f".find(b => b.textContent === {json.dumps(SIGN_IN_BUTTON)}).click()")
+        wait_for(lambda: windows_named(SIGN_IN_TITLE), timeout=20, what="the sign-in window")
+        self.sign_in_page = program.page(f"{SERVICE}/oauth/v2/authorize")
+        choose = f"document.querySelector('button.user[value=\"{ACCOUNT['sub']}\"]')"
+        self.sign_in_page.wait_page(f"!!{choose}")
+        self.sign_in_page.evaluate(f"{choose}.click(), true")
+        wait_for(lambda: not windows_named(SIGN_IN_TITLE), timeout=20, what="the sign-in window to close")
+        return self.library()
+
     def test_signs_in_through_the_account_pages_and_lands_in_the_library(self):
         program = self.program
         program.wait_page(SIGN_IN_SCREEN, timeout=30)
@@ -204,6 +239,124 @@ class DesktopClientTest(unittest.TestCase):
             "document.querySelector('button[aria-label=\"Your account\"]').click(),"
             " [...document.querySelectorAll('[role=menuitem]')]"
             ".map(e => e.textContent.trim()).filter(Boolean)")[:1], [ACCOUNT["email"]])
+
+
+    def push_note_from_another_device(self, token, title, at):
+        """Stores a new note with a title and a reminder at the service, as another of the
+        account's devices would; the running client hears of it on its live channel."""
+        script = ("import * as Y from 'yjs'; const doc = new Y.Doc(); doc.getText('title').insert(0, process.argv[1]);"
+                  " console.log(Buffer.from(Y.encodeStateAsUpdate(doc)).toString('base64'))")
+        update = subprocess.run([shutil.which("node") or "node", "--input-type=module", "-e", script, title],
+                                cwd=DEVSERVER, check=True, capture_output=True, text=True).stdout.strip()
+        note_id = str(uuid.uuid4())
+        stamp = int(datetime.datetime.now().timestamp() * 1000)
+        fields = {"kind": "note", "colour": "default", "notebook": None, "binned": False,
+                  "reminder": {"at": at, "repeat": "none"}}
+        body = {"notebooks": [], "notes": [{
+            "id": note_id, "f": {k: {"v": v, "t": stamp} for k, v in fields.items()},
+            "u": {"pinned": {"v": False, "t": stamp}, "archived": {"v": False, "t": stamp},
+                  "tags": {"v": [], "t": stamp}},
+            "updates": [update]}]}
+        request = urllib.request.Request(f"{SERVICE}/api/sync", data=json.dumps(body).encode(), method="POST",
+                                         headers={"Content-Type": "application/json",
+                                                  "Authorization": f"Bearer {token}"})
+        with urllib.request.urlopen(request, context=ssl.create_default_context(cafile=SERVICE_CA)) as answer:
+            reply = json.load(answer)
+        self.assertEqual(reply.get("ok"), [note_id], reply)
+        return note_id
+
+    def test_a_reminder_from_another_device_fires_once_as_a_notification_with_a_toast(self):
+        notifications = StandIn("notification_service.py")
+        try:
+            self.sign_in()
+            program = self.program
+            token = program.evaluate("localStorage.getItem('marlix-notes-token')")
+            due = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(seconds=8)
+            at = due.isoformat(timespec="milliseconds").replace("+00:00", "Z")
+            note_id = self.push_note_from_another_device(token, "Water the plants", at)
+
+            record = notifications.wait_record(timeout=40)
+            self.assertEqual((record["summary"], record["body"]), ("Water the plants", "Reminder from Marlix Notes"))
+            toasts = program.wait_page(f"(() => {{ const t = {TOASTS}; return t.length ? t : null; }})()")
+            self.assertEqual(toasts, [{"text": "Reminder: Water the plants", "action": "Open"}])
+            # The service's live message for the same reminder arrives about now: it shows nothing more.
+            self.assertEqual(len(notifications.records(settle=4)), 1)
+            self.assertEqual(program.evaluate(TOASTS), [{"text": "Reminder: Water the plants", "action": "Open"}])
+
+            program.evaluate("window.__routes = []; addEventListener('hashchange', e => __routes.push(new URL(e.newURL).hash));"
+                             " document.querySelector('.toast-act').click(), true")
+            self.assertIn(f"#/note/{note_id}", program.wait_page("window.__routes.length ? window.__routes : null"))
+
+            # A reload brings the same reminder back into the schedule, and it stays silent.
+            program.evaluate("location.reload()")
+            self.library()
+            self.assertEqual(len(notifications.records(settle=4)), 1)
+            self.assertEqual(program.evaluate(TOASTS), [])
+            fired = json.loads(program.evaluate("localStorage.getItem('marlix-notes-fired')"))
+            self.assertEqual(list(fired), [f"{note_id}@{at}"])
+        finally:
+            notifications.stop()
+
+    def test_the_cookie_notice_opens_only_when_asked_and_its_cookie_lasts(self):
+        program = self.program
+        program.wait_page(SIGN_IN_SCREEN, timeout=30)
+        program.wait_page("typeof window.MarlixCookies?.open === 'function'")
+        self.assertEqual(program.evaluate("document.querySelectorAll('.qcb').length"), 0)
+
+        program.evaluate("window.MarlixCookies.open(), true")
+        sites = program.wait_page(f"(() => {{ const s = {COOKIE_SITES}; return s.length ? s : null; }})()")
+        # No label is the page's own host here, so only the shared entry is open and no badge shows.
+        self.assertEqual(sites[0], {"label": "All Marlix websites and apps", "open": True, "badge": False})
+        self.assertTrue(all(not site["open"] and not site["badge"] for site in sites[1:]), sites)
+        self.assertIn("127.0.0.1", [site["label"] for site in sites])
+        self.assertEqual(program.evaluate("document.cookie.includes('marlix_cookies')"), False)
+
+        program.evaluate("[...document.querySelectorAll('.qcb button')]"
+                         ".find(b => b.textContent === 'Save for all Marlix sites').click(), true")
+        self.assertEqual(program.evaluate("document.querySelectorAll('.qcb').length"), 0)
+        # The app scheme keeps no cookies, so the choice goes to the page's storage instead.
+        self.assertEqual(program.evaluate("document.cookie"), "")
+        self.assertEqual(program.evaluate("localStorage.getItem('marlix_cookies')"), "1")
+
+        # After a reload the choice still counts: Escape closes the view instead of showing the
+        # small notice, and the notice never shows by itself.
+        program.evaluate("location.reload()")
+        program.wait_page(SIGN_IN_SCREEN, timeout=30)
+        program.wait_page("typeof window.MarlixCookies?.open === 'function'")
+        self.assertEqual(program.evaluate("document.querySelectorAll('.qcb').length"), 0)
+        program.evaluate("window.MarlixCookies.open(), true")
+        program.wait_page("!!document.querySelector('.qcb-modal')")
+        program.evaluate("document.querySelector('.qcb-modal').dispatchEvent("
+                         "new KeyboardEvent('keydown', {key: 'Escape', bubbles: true})), true")
+        self.assertEqual(program.evaluate("document.querySelectorAll('.qcb').length"), 0)
+
+    def wait_focus(self, selector):
+        self.program.wait_page(FOCUSED.format(selector=json.dumps(selector)), timeout=20)
+
+    def test_typing_into_a_new_note_with_the_keyboard(self):
+        program = self.program
+        self.sign_in()
+        window = wait_for(lambda: windows_named(MAIN_TITLE), what="the main window")[0]
+        xdotool("windowfocus", "--sync", window)
+        # Started from the list's composer, as a user does.
+        program.evaluate("document.querySelector('.composer-main').click(), true")
+        self.wait_focus(".editor-panel .ed-title")
+        xdotool("type", "--delay", "20", "Typed on the desktop")
+        xdotool("key", "Return")
+        self.wait_focus(".editor-panel .ProseMirror")
+        xdotool("type", "--delay", "20", "Body from real keys")
+        program.wait_page("document.querySelector('.editor-panel .ProseMirror').textContent"
+                          " === 'Body from real keys'")
+        program.evaluate("[...document.querySelectorAll('.editor-panel .ed-foot button')]"
+                         ".find(b => b.textContent === 'Close').click(), true")
+        program.wait_page("!document.querySelector('.editor-panel')")
+        card = program.wait_page(
+            "[...document.querySelectorAll('.main .card')].map(c => c.textContent)"
+            ".find(t => t.includes('Typed on the desktop')) || null")
+        self.assertIn("Body from real keys", card)
+        self.assertEqual(program.evaluate(
+            "[...document.querySelectorAll('.main .card')]"
+            ".filter(c => c.textContent.includes('Typed on the desktop')).length"), 1)
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/command_args.h"
+#include "framework/bridge/command_args.h"
 #include "shell/text.h"
 
 namespace {

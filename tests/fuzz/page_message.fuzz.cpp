@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "framework/bridge/page_bridge.h"
 #include "framework/builder.h"
-#include "framework/page_bridge.h"
 #include "framework/testing/testing_backend.h"
 
 namespace {

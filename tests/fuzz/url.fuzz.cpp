@@ -1,6 +1,6 @@
 // libFuzzer target for framework::url. Build and run from the repository root:
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc \
-//       src/framework/url.cpp tests/fuzz/url.fuzz.cpp -o /tmp/url-fuzz
+//       src/framework/url/*.cpp tests/fuzz/url.fuzz.cpp -o /tmp/url-fuzz
 //   mkdir -p /tmp/url-corpus && /tmp/url-fuzz -max_total_time=120 /tmp/url-corpus
 // Any input must parse without a crash, and every address it yields must read
 // back unchanged: the sign-in window loads the serialised form of what was
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/url.h"
+#include "framework/url/url.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "context/context.h"
-#include "framework/app_protocol.h"
-#include "framework/brotli.h"
+#include "framework/protocol/app_protocol.h"
+#include "framework/protocol/brotli.h"
 
 namespace {
 

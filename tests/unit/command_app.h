@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "context/context.h"
-#include "framework/page_bridge.h"
+#include "framework/bridge/page_bridge.h"
 #include "framework/testing/testing_backend.h"
 #include "shell/commands.h"
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "command_app.h"
-#include "framework/command_args.h"
-#include "framework/core_permissions.h"
+#include "framework/bridge/command_args.h"
+#include "framework/bridge/core_permissions.h"
 #include "shell/text.h"
 
 namespace {
@@ -166,14 +166,24 @@ TEST_F(CommandApp, PostedBytesMustMatchTheArgumentsThatNameThem) {
         std::size_t arrays;
     } cases[] = {
         {"bytes nobody names", {{"cmd", "save_file"}, {"key", key}, {"args", {{"name", "a"}}}}, 1},
-        {"a name without bytes", {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {"bytes"}}}, 0},
+        {"a name without bytes",
+         {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {"bytes"}}},
+         0},
         {"more names than arrays",
-         {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {"a", "b"}}}, 1},
+         {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {"a", "b"}}},
+         1},
         {"a name the JSON holds too",
-         {{"cmd", "save_file"}, {"key", key}, {"args", {{"bytes", {1}}}}, {"binary", {"bytes"}}}, 1},
-        {"a name that is no text", {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {5}}}, 1},
-        {"names that are no list", {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", "bytes"}}, 1},
-        {"arguments that are no object", {{"cmd", "save_file"}, {"key", key}, {"args", {1}}, {"binary", {"bytes"}}}, 1},
+         {{"cmd", "save_file"}, {"key", key}, {"args", {{"bytes", {1}}}}, {"binary", {"bytes"}}},
+         1},
+        {"a name that is no text",
+         {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {5}}},
+         1},
+        {"names that are no list",
+         {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", "bytes"}},
+         1},
+        {"arguments that are no object",
+         {{"cmd", "save_file"}, {"key", key}, {"args", {1}}, {"binary", {"bytes"}}},
+         1},
     };
     for (const auto& c : cases) {
         auto answer = std::make_shared<command_test::Answer>();

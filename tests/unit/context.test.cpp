@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "context/context.h"
-#include "framework/core_permissions.h"
+#include "framework/bridge/core_permissions.h"
 #include "framework/semver.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/locked.h"
+#include "framework/tasks/locked.h"
 
 #include <stdexcept>
 #include <thread>

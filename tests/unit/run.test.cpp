@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "context/context.h"
-#include "framework/stack_thread.h"
+#include "framework/tasks/stack_thread.h"
 #include "framework/testing/testing_backend.h"
 #include "shell/run.h"
 

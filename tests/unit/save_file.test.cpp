@@ -146,7 +146,9 @@ TEST_F(SaveFile, BytesPostedAsBytesAreWrittenExactly) {
     std::vector<std::vector<std::uint8_t>> attached{bytes};
     framework::handle_page_message(
         *app, {"main", command_test::app_page},
-        json{{"cmd", "save_file"}, {"key", framework::invoke_key()}, {"args", {{"name", "big.bin"}}},
+        json{{"cmd", "save_file"},
+             {"key", framework::invoke_key()},
+             {"args", {{"name", "big.bin"}}},
              {"binary", {"bytes"}}}
             .dump(),
         framework::InvokeResolver([answer](bool ok, json v) { answer->set(ok, std::move(v)); }),

@@ -16,6 +16,7 @@
 #include "shell/run.h"
 #include "shell/setup.h"
 #include "shell/state.h"
+#include "temp_folder.h"
 
 namespace shell_test {
 
@@ -24,23 +25,8 @@ using framework::testing::TestingBackend;
 
 class ShellApp : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "shell-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        if (const char* old = getenv("XDG_CONFIG_HOME")) saved_config_home = old;
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    }
-
-    void TearDown() override {
-        app.reset();
-        if (saved_config_home)
-            setenv("XDG_CONFIG_HOME", saved_config_home->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
-    }
+    // The application goes before its folders do.
+    void TearDown() override { app.reset(); }
 
     static framework::Context context() {
         framework::Context c;
@@ -53,6 +39,7 @@ protected:
     void start(std::vector<std::string> args = {}) {
         app.reset();
         record = std::make_shared<TestingBackend::Record>();
+        record->config_home = home / "config";
         prepare(*record);
         auto builder = shell::program_builder(framework::testing::backend_factory(record));
         builder.args(std::move(args));
@@ -67,13 +54,10 @@ protected:
     framework::testing::TestTrayIcon& tray_icon() const { return *record->tray.icon("main"); }
     fs::path settings_file() const { return home / "config" / "uk.marlix.notes" / "settings.json"; }
 
-    static std::string contents(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string contents(const fs::path& path) { return test_files::contents(path); }
 
-    fs::path home;
-    std::optional<std::string> saved_config_home;
+    test_files::TempFolder folder{"shell-test"};
+    const fs::path home = folder.path();
     std::shared_ptr<TestingBackend::Record> record;
     std::unique_ptr<framework::App> app;
 };

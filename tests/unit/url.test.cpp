@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "framework/url.h"
+#include "framework/url/url.h"
 
 namespace {
 

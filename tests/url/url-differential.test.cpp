@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "framework/url.h"
+#include "framework/url/url.h"
 
 #ifndef URL_CASES_FILE
 #error "URL_CASES_FILE must name the JSON table written by tests/url/generate-cases.mjs"

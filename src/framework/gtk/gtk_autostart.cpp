@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "framework/app.h"
-#include "framework/desktop_entry.h"
+#include "framework/gtk/gtk_desktop_entry.h"
 #include "framework/gtk/gtk_facilities.h"
-#include "framework/paths.h"
+#include "framework/gtk/gtk_paths.h"
 
 namespace framework::gtk {
 namespace {

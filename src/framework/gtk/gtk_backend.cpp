@@ -4,9 +4,11 @@
 
 #include <vector>
 
+#include "framework/gtk/g_object_ptr.h"
 #include "framework/gtk/gtk_dialog.h"
 #include "framework/gtk/gtk_facilities.h"
 #include "framework/gtk/gtk_main_context.h"
+#include "framework/gtk/gtk_paths.h"
 #include "framework/gtk/gtk_window.h"
 
 namespace framework::gtk {
@@ -15,13 +17,12 @@ namespace {
 void set_default_icon(const Context& context) {
     if (!context.default_window_icon) return;
     const auto& png = context.default_window_icon->png;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    bool ok = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) &&
-              gdk_pixbuf_loader_close(loader, nullptr);
+    auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+    bool ok = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr) &&
+              gdk_pixbuf_loader_close(loader.get(), nullptr);
     // An icon that cannot be decoded leaves the windows with the system's default icon.
-    if (GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr)
+    if (GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr)
         gtk_window_set_default_icon(pixbuf);
-    g_object_unref(loader);
 }
 
 class GtkBackend : public Backend {
@@ -35,19 +36,19 @@ public:
         set_default_icon(app.context());
 
         bool single = app.has_plugin("single-instance");
-        application_ = gtk_application_new(
+        application_ = GObjectPtr<GtkApplication>::adopt(gtk_application_new(
             id.identifier.c_str(),
             single ? G_APPLICATION_HANDLES_COMMAND_LINE
-                   : GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
+                   : GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE)));
         GError* error = nullptr;
-        if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
+        if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &error)) {
             std::string text = error ? error->message : "unknown error";
             g_clear_error(&error);
             throw BuildError("failed to register the application: " + text);
         }
         app_ = &app;
-        g_signal_connect(application_, "command-line", G_CALLBACK(&GtkBackend::on_command_line), this);
-        if (g_application_get_is_remote(G_APPLICATION(application_))) {
+        g_signal_connect(application_.get(), "command-line", G_CALLBACK(&GtkBackend::on_command_line), this);
+        if (g_application_get_is_remote(G_APPLICATION(application_.get()))) {
             // The running instance gets our arguments through its command-line handler.
             run_application(app);
             return StartResult::handed_to_running_instance;
@@ -56,14 +57,14 @@ public:
     }
 
     int run(App& app) override {
-        g_application_hold(G_APPLICATION(application_));
+        g_application_hold(G_APPLICATION(application_.get()));
         run_application(app);
         return exit_code_;
     }
 
     void exit(int code) override {
         exit_code_ = code;
-        if (application_) g_application_quit(G_APPLICATION(application_));
+        if (application_) g_application_quit(G_APPLICATION(application_.get()));
     }
 
     void post(std::function<void()> fn) override { post_to_main(std::move(fn)); }
@@ -72,11 +73,17 @@ public:
         return std::make_shared<GtkWebWindow>(app, config);
     }
 
+    // This backend is built for Linux desktops only.
+    std::string platform_name() const override { return "linux"; }
+    std::optional<std::filesystem::path> user_config_dir() const override { return gtk::user_config_dir(); }
+    std::optional<std::filesystem::path> user_data_dir() const override { return gtk::user_data_dir(); }
+    std::vector<std::string> process_arguments() const override { return gtk::process_arguments(); }
+
     Tray& tray(App& app) override {
-        return made(tray_, [&] { return make_tray(app, G_APPLICATION(application_)); });
+        return made(tray_, [&] { return make_tray(app, G_APPLICATION(application_.get())); });
     }
     Notifications& notifications(App&) override {
-        return made(notifications_, [&] { return make_notifications(G_APPLICATION(application_)); });
+        return made(notifications_, [&] { return make_notifications(G_APPLICATION(application_.get())); });
     }
     Autostart& autostart(App& app) override {
         return made(autostart_, [&] { return make_autostart(app); });
@@ -104,7 +111,7 @@ private:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        g_application_run(G_APPLICATION(application_), static_cast<int>(args.size()), argv.data());
+        g_application_run(G_APPLICATION(application_.get()), static_cast<int>(args.size()), argv.data());
     }
 
     static int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self) {
@@ -126,7 +133,8 @@ private:
         return 0;
     }
 
-    GtkApplication* application_ = nullptr;
+    // Declared first, so it outlives the facilities that use it.
+    GObjectPtr<GtkApplication> application_;
     std::unique_ptr<Notifications> notifications_;
     std::unique_ptr<Opener> opener_;
     std::unique_ptr<Dialog> dialog_;

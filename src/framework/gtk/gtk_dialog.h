@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "framework/dialog.h"
+#include "framework/desktop/dialog.h"
 
 namespace framework::gtk {
 

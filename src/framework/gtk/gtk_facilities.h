@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "framework/autostart.h"
-#include "framework/global_shortcut.h"
-#include "framework/notifications.h"
-#include "framework/opener.h"
-#include "framework/tray.h"
+#include "framework/desktop/autostart.h"
+#include "framework/desktop/global_shortcut.h"
+#include "framework/desktop/notifications.h"
+#include "framework/desktop/opener.h"
+#include "framework/desktop/tray.h"
 
 namespace framework {
 class App;

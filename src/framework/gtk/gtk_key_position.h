@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/shortcut.h"
+#include "framework/desktop/shortcut.h"
 
 namespace framework::gtk {
 

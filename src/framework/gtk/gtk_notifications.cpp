@@ -3,6 +3,7 @@
 // synchronous libnotify call would.
 #include <gio/gio.h>
 
+#include "framework/gtk/g_object_ptr.h"
 #include "framework/gtk/gtk_facilities.h"
 
 namespace framework::gtk {
@@ -26,10 +27,9 @@ public:
             nullptr, G_PRIORITY_DEFAULT,
             [](gpointer data) -> gboolean {
                 auto* p = static_cast<Pending*>(data);
-                GNotification* n = g_notification_new(p->title.c_str());
-                if (!p->body.empty()) g_notification_set_body(n, p->body.c_str());
-                g_application_send_notification(p->application, nullptr, n);
-                g_object_unref(n);
+                auto n = GObjectPtr<GNotification>::adopt(g_notification_new(p->title.c_str()));
+                if (!p->body.empty()) g_notification_set_body(n.get(), p->body.c_str());
+                g_application_send_notification(p->application, nullptr, n.get());
                 return G_SOURCE_REMOVE;
             },
             new Pending{application_, title, body},

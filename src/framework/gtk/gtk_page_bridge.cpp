@@ -1,17 +1,17 @@
 #include "framework/gtk/gtk_page_bridge.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "framework/bridge/page_bridge.h"
 #include "framework/gtk/g_object_ptr.h"
 #include "framework/gtk/gtk_main_context.h"
-#include "framework/page_bridge.h"
 
 namespace framework::gtk {
 namespace {
@@ -33,8 +33,8 @@ void free_target(gpointer data) {
 
 // Calls waiting for their answer. Main thread only.
 struct PendingReply {
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
+    WebKitScriptMessageReply* reply;  // a boxed type with its own ref and unref
+    GObjectPtr<JSCContext> context;
 };
 std::map<std::uint64_t, PendingReply>& pending_replies() {
     static std::map<std::uint64_t, PendingReply> table;
@@ -46,39 +46,22 @@ void finish(std::uint64_t id, bool ok, const nlohmann::json& value) {
     auto& table = pending_replies();
     auto it = table.find(id);
     if (it == table.end()) return;
-    PendingReply pending = it->second;
+    PendingReply pending = std::move(it->second);
     table.erase(it);
     std::string text = encode_reply(ok, value);
-    JSCValue* reply_value = jsc_value_new_string(pending.context, text.c_str());
-    webkit_script_message_reply_return_value(pending.reply, reply_value);
-    g_object_unref(reply_value);
+    auto reply_value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending.context.get(), text.c_str()));
+    webkit_script_message_reply_return_value(pending.reply, reply_value.get());
     webkit_script_message_reply_unref(pending.reply);
-    g_object_unref(pending.context);
 }
 
 // Answers go straight to GLib's default main context (post_to_main), not through the App: a
 // task may answer while the App is being torn down at exit (a sign-in wait ends when its
-// window goes), and the context outlives it.
-
-// Owned by the call's resolver; answers for a call that was dropped without one, so no page
-// promise waits forever and no table entry is left behind.
-struct ReplyTicket {
-    explicit ReplyTicket(std::uint64_t id) : id(id) {}
-    ~ReplyTicket() {
-        if (answered.exchange(true)) return;
-        auto reply_id = id;
-        post_to_main([reply_id] { finish(reply_id, false, "the command ended without an answer"); });
-    }
-    std::uint64_t id;
-    std::atomic<bool> answered{false};
-};
-
+// window goes), and the context outlives it. The resolver answers exactly once, a call that
+// was dropped too, so every table entry is taken out again.
 InvokeResolver resolver_for(std::uint64_t id) {
-    auto ticket = std::make_shared<ReplyTicket>(id);
-    return InvokeResolver([ticket](bool ok, nlohmann::json value) {
-        ticket->answered = true;
+    return InvokeResolver([id](bool ok, nlohmann::json value) {
         // Answers may come from any thread; the reply object belongs to the main thread.
-        post_to_main([id = ticket->id, ok, value = std::move(value)] { finish(id, ok, value); });
+        post_to_main([id, ok, value = std::move(value)] { finish(id, ok, value); });
     });
 }
 
@@ -118,12 +101,10 @@ using OwnedText = std::unique_ptr<char, decltype(&g_free)>;
 // Measured in the script engine, before the text is copied out of it: a page can post a
 // string of any length. UTF-16 units, each at least one byte of UTF-8.
 bool longer_than_limit(JSCValue* value) {
-    JSCValue* length = jsc_value_object_get_property(value, "length");
+    auto length = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "length"));
     if (!length) return false;
-    bool longer =
-        jsc_value_is_number(length) && jsc_value_to_double(length) > static_cast<double>(page_message_limit);
-    g_object_unref(length);
-    return longer;
+    return jsc_value_is_number(length.get()) &&
+           jsc_value_to_double(length.get()) > static_cast<double>(page_message_limit);
 }
 
 struct PostedMessage {
@@ -175,7 +156,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     const char* uri = target->view ? webkit_web_view_get_uri(target->view) : nullptr;
     std::uint64_t id = next_reply_id++;
     pending_replies()[id] = {webkit_script_message_reply_ref(reply),
-                             JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+                             GObjectPtr<JSCContext>::ref(jsc_value_get_context(value))};
     if (message.state == PostedMessage::oversized) {
         resolver_for(id).reject(oversized_message_refusal());
         return TRUE;

@@ -1,6 +1,5 @@
 #include "framework/gtk/gtk_status_notifier.h"
 
-#include <libdbusmenu-glib/server.h>
 #include <libdbusmenu-gtk/parser.h>
 #include <unistd.h>
 
@@ -63,49 +62,44 @@ GVariant* pixmaps(const StatusNotifierProperties& p) {
 
 StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, StatusNotifierProperties properties,
                                        GtkMenu* menu, StatusNotifierCallbacks callbacks)
-    : connection_(connection), properties_(std::move(properties)), callbacks_(std::move(callbacks)) {
+    : connection_(GObjectPtr<GDBusConnection>::ref(connection)),
+      properties_(std::move(properties)),
+      callbacks_(std::move(callbacks)) {
     if (!connection_) {
         report(false);
         return;
     }
-    g_object_ref(connection_);
-    cancellable_ = g_cancellable_new();
+    cancellable_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
 
     static const GDBusInterfaceVTable vtable{
         &StatusNotifierItem::on_method_call, &StatusNotifierItem::on_get_property, nullptr, {}};
     GError* error = nullptr;
-    object_id_ = g_dbus_connection_register_object(connection_, item_path, interface_info(), &vtable, this,
-                                                   nullptr, &error);
+    object_id_ = g_dbus_connection_register_object(connection_.get(), item_path, interface_info(), &vtable,
+                                                   this, nullptr, &error);
     if (!object_id_) {
         g_clear_error(&error);
         report(false);
         return;
     }
     if (menu) {
-        DbusmenuServer* server = dbusmenu_server_new(menu_path);
-        DbusmenuMenuitem* root = dbusmenu_gtk_parse_menu_structure(GTK_WIDGET(menu));
-        dbusmenu_server_set_root(server, root);
-        g_object_unref(root);
-        menu_server_ = G_OBJECT(server);
+        menu_server_ = GObjectPtr<DbusmenuServer>::adopt(dbusmenu_server_new(menu_path));
+        auto root = GObjectPtr<DbusmenuMenuitem>::adopt(dbusmenu_gtk_parse_menu_structure(GTK_WIDGET(menu)));
+        dbusmenu_server_set_root(menu_server_.get(), root.get());
     }
     // The name hosts look items up by; the watcher learns it from the registration below.
     bus_name_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
-    owner_id_ = g_bus_own_name_on_connection(connection_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                                             &StatusNotifierItem::on_name_acquired,
-                                             &StatusNotifierItem::on_name_lost, this, nullptr);
+    owner_id_ = g_bus_own_name_on_connection(
+        connection_.get(), bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+        &StatusNotifierItem::on_name_acquired, &StatusNotifierItem::on_name_lost, this, nullptr);
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-    if (cancellable_) {
-        g_cancellable_cancel(cancellable_);
-        g_object_unref(cancellable_);
-    }
-    if (signal_id_) g_dbus_connection_signal_unsubscribe(connection_, signal_id_);
+    if (cancellable_) g_cancellable_cancel(cancellable_.get());
+    if (signal_id_) g_dbus_connection_signal_unsubscribe(connection_.get(), signal_id_);
     if (watch_id_) g_bus_unwatch_name(watch_id_);
     if (owner_id_) g_bus_unown_name(owner_id_);
-    if (menu_server_) g_object_unref(menu_server_);
-    if (object_id_) g_dbus_connection_unregister_object(connection_, object_id_);
-    if (connection_) g_object_unref(connection_);
+    menu_server_ = {};
+    if (object_id_) g_dbus_connection_unregister_object(connection_.get(), object_id_);
 }
 
 void StatusNotifierItem::report(bool shown) {
@@ -158,7 +152,7 @@ void StatusNotifierItem::on_name_acquired(GDBusConnection*, const gchar*, gpoint
     auto* item = static_cast<StatusNotifierItem*>(self);
     if (item->watch_id_) return;
     item->watch_id_ = g_bus_watch_name_on_connection(
-        item->connection_, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        item->connection_.get(), watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
         &StatusNotifierItem::on_watcher_appeared, &StatusNotifierItem::on_watcher_vanished, item, nullptr);
 }
 
@@ -172,7 +166,7 @@ void StatusNotifierItem::on_watcher_appeared(GDBusConnection*, const gchar*, con
     item->watcher_present_ = true;
     if (!item->signal_id_)
         item->signal_id_ = g_dbus_connection_signal_subscribe(
-            item->connection_, nullptr, watcher_name, nullptr, watcher_path, nullptr,
+            item->connection_.get(), nullptr, watcher_name, nullptr, watcher_path, nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE, &StatusNotifierItem::on_watcher_signal, item, nullptr);
     (void)owner;
     item->register_with_watcher();
@@ -194,8 +188,8 @@ void StatusNotifierItem::on_watcher_signal(GDBusConnection*, const gchar*, const
 
 void StatusNotifierItem::register_with_watcher() {
     g_dbus_connection_call(
-        connection_, watcher_name, watcher_path, watcher_name, "RegisterStatusNotifierItem",
-        g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
+        connection_.get(), watcher_name, watcher_path, watcher_name, "RegisterStatusNotifierItem",
+        g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
         [](GObject* source, GAsyncResult* result, gpointer self) {
             GError* error = nullptr;
             GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
@@ -218,9 +212,9 @@ void StatusNotifierItem::register_with_watcher() {
 void StatusNotifierItem::ask_for_host() {
     // A watcher with no host draws nothing, so the item counts as shown only with a host.
     g_dbus_connection_call(
-        connection_, watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
+        connection_.get(), watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
+        G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
         [](GObject* source, GAsyncResult* result, gpointer self) {
             GError* error = nullptr;
             GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);

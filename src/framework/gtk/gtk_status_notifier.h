@@ -4,11 +4,14 @@
 // one does, so the tray can fall back to an XEmbed icon while none does.
 #include <gio/gio.h>
 #include <gtk/gtk.h>
+#include <libdbusmenu-glib/server.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "framework/gtk/g_object_ptr.h"
 
 namespace framework::gtk {
 
@@ -62,7 +65,7 @@ private:
     void ask_for_host();
     void report(bool shown);
 
-    GDBusConnection* connection_;
+    GObjectPtr<GDBusConnection> connection_;
     StatusNotifierProperties properties_;
     StatusNotifierCallbacks callbacks_;
     std::string bus_name_;
@@ -70,8 +73,8 @@ private:
     guint owner_id_ = 0;
     guint watch_id_ = 0;
     guint signal_id_ = 0;
-    GObject* menu_server_ = nullptr;
-    GCancellable* cancellable_ = nullptr;
+    GObjectPtr<DbusmenuServer> menu_server_;
+    GObjectPtr<GCancellable> cancellable_;
     bool watcher_present_ = false;
     int shown_ = -1;  // unknown until the bus answers
 };

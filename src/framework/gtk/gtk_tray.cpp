@@ -14,13 +14,11 @@ namespace framework::gtk {
 namespace {
 
 GObjectPtr<GdkPixbuf> decode_png(const Icon& icon) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    bool ok = gdk_pixbuf_loader_write(loader, icon.png.data(), icon.png.size(), nullptr);
-    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    auto owned = GObjectPtr<GdkPixbuf>::ref(pixbuf);
-    g_object_unref(loader);
-    return owned;
+    auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+    bool ok = gdk_pixbuf_loader_write(loader.get(), icon.png.data(), icon.png.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader.get(), nullptr) && ok;
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    return GObjectPtr<GdkPixbuf>::ref(pixbuf);
 }
 
 // GdkPixbuf rows are RGB(A) with padding; the item's pixmap is packed ARGB32, big-endian.

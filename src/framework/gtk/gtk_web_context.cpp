@@ -1,7 +1,7 @@
 #include "framework/gtk/gtk_web_context.h"
 
-#include "framework/app_protocol.h"
 #include "framework/gtk/g_object_ptr.h"
+#include "framework/protocol/app_protocol.h"
 
 namespace framework::gtk {
 namespace {

@@ -1,8 +1,9 @@
 #include "framework/gtk/gtk_window.h"
 
+#include "framework/bridge/page_bridge.h"
+#include "framework/gtk/g_object_ptr.h"
 #include "framework/gtk/gtk_page_bridge.h"
 #include "framework/gtk/gtk_web_context.h"
-#include "framework/page_bridge.h"
 
 namespace framework::gtk {
 
@@ -21,10 +22,9 @@ GtkWebWindow::GtkWebWindow(App& app, const WindowConfig& config)
     WebKitWebContext* context = config.isolated ? isolated_web_context(app) : app_web_context(app);
     // Every view gets a content manager of its own, so the bridge of one window never shows
     // up in another.
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    view_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
-    g_object_unref(content);
+    auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                         content.get(), nullptr));
     has_bridge_ = window_has_page_bridge(app.context(), config);
     if (has_bridge_) install_page_bridge(app, view_, label_);
     if (config.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);

@@ -2,6 +2,7 @@
 // An in-memory backend for unit tests: windows are records, the event loop is a queue the
 // test drains, and everything the shell does is observable.
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -80,6 +81,12 @@ public:
         /// Runs once the event loop runs, as the user acting on the running program.
         std::function<void(App&)> while_running;
 
+        /// What the backend reports of the platform. No folders unless a test gives them.
+        std::string platform_name = "linux";
+        std::optional<std::filesystem::path> config_home;
+        std::optional<std::filesystem::path> data_home;
+        std::vector<std::string> process_arguments;
+
         /// What the shell asked of the facilities below (and exit), in order.
         OperationLog operations;
         TestTray tray{operations};
@@ -103,6 +110,10 @@ public:
     GlobalShortcuts& global_shortcut(App&) override { return record_->shortcuts; }
     Opener& opener(App&) override { return record_->opener; }
     Dialog& dialog(App&) override { return record_->dialog; }
+    std::string platform_name() const override { return record_->platform_name; }
+    std::optional<std::filesystem::path> user_config_dir() const override { return record_->config_home; }
+    std::optional<std::filesystem::path> user_data_dir() const override { return record_->data_home; }
+    std::vector<std::string> process_arguments() const override { return record_->process_arguments; }
 
     /// Runs every posted function, including ones posted meanwhile.
     void drain();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/dialog.h"
+#include "framework/desktop/dialog.h"
 #include "framework/testing/operation_log.h"
 
 namespace framework::testing {

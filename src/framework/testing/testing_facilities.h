@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/autostart.h"
-#include "framework/global_shortcut.h"
-#include "framework/notifications.h"
-#include "framework/opener.h"
+#include "framework/desktop/autostart.h"
+#include "framework/desktop/global_shortcut.h"
+#include "framework/desktop/notifications.h"
+#include "framework/desktop/opener.h"
 #include "framework/testing/operation_log.h"
 
 namespace framework {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
+#include "framework/desktop/tray.h"
 #include "framework/testing/operation_log.h"
-#include "framework/tray.h"
 
 namespace framework::testing {
 

@@ -4,7 +4,9 @@
  */
 import { vi } from 'vitest';
 
-type Listener = (event: { url: string }) => void;
+/** What the plugins pass their listeners: an opened address, or a tapped notification. */
+type PluginEvent = { url: string } | { notification: { extra?: unknown } };
+type Listener = (event: PluginEvent) => void;
 
 function listenerSet() {
   const listeners = new Map<string, Set<Listener>>();
@@ -15,7 +17,7 @@ function listenerSet() {
       listeners.get(name)!.add(fn);
       return { remove: async () => void listeners.get(name)?.delete(fn) };
     }),
-    emit(name: string, event: { url: string } = { url: '' }) {
+    emit(name: string, event: PluginEvent = { url: '' }) {
       for (const fn of [...(listeners.get(name) ?? [])]) fn(event);
     },
     count(name: string): number {
@@ -27,6 +29,7 @@ function listenerSet() {
 function makeFakes() {
   const app = listenerSet();
   const browser = listenerSet();
+  const notifications = listenerSet();
   return {
     loaded: new Set<string>(),
     App: { addListener: app.addListener },
@@ -38,7 +41,13 @@ function makeFakes() {
     },
     browser,
     Share: { share: vi.fn(async (_options: Record<string, unknown>) => ({})) },
-    LocalNotifications: { schedule: vi.fn(async (_options: unknown) => ({ notifications: [] })) },
+    LocalNotifications: {
+      schedule: vi.fn(async (_options: unknown) => ({ notifications: [] })),
+      cancel: vi.fn(async (_options: unknown) => undefined),
+      requestPermissions: vi.fn(async () => ({ display: 'granted' })),
+      addListener: notifications.addListener,
+    },
+    notifications,
     Filesystem: {
       writeFile: vi.fn(async (options: { path: string }) => ({
         uri: `file:///cache/${options.path}`,

@@ -29,3 +29,32 @@ export function base64Of(bytes: Uint8Array): string {
   }
   return new TextDecoder().decode(out);
 }
+
+const VALUES = new Int16Array(128).fill(-1);
+for (let i = 0; i < ALPHABET.length; i++) VALUES[ALPHABET.charCodeAt(i)] = i;
+
+/**
+ * The bytes of a base64 text without white space, or nothing when it is not base64. Padding
+ * may be left out, as many writers do; anything else outside the alphabet is refused.
+ */
+export function bytesOfBase64(text: string): Uint8Array<ArrayBuffer> | undefined {
+  let length = text.length;
+  if (length % 4 === 0 && text.endsWith('=')) length -= text.endsWith('==') ? 2 : 1;
+  if (length % 4 === 1) return undefined;
+  const out = new Uint8Array(Math.floor((length * 3) / 4));
+  let o = 0;
+  let bits = 0;
+  let value = 0;
+  for (let i = 0; i < length; i++) {
+    const code = text.charCodeAt(i);
+    const digit = code < 128 ? VALUES[code]! : -1;
+    if (digit < 0) return undefined;
+    value = ((value << 6) | digit) & 0xffffff;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out[o++] = (value >>> bits) & 0xff;
+    }
+  }
+  return out;
+}

@@ -5,3 +5,4 @@ export { renderedBody } from './renderedBody';
 export type { HtmlNode, HtmlElement } from './htmlTree';
 export { enexNote, enexResource, enexFile, enexTime, ENEX_DTD_HOST } from './enex';
 export type { NoteForExport, ExportedAttachment } from './exportNote';
+export { base64Of, bytesOfBase64 } from './base64';

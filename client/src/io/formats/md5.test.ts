@@ -26,3 +26,15 @@ describe('md5Hex', () => {
     expect(md5Hex(bytes)).toBe('e2c865db4162bed963bfaa9ef6ac18f0');
   });
 });
+
+describe('md5Hex against another implementation', () => {
+  // Lengths around the block and padding edges, and a large input that spans many blocks.
+  it.each([0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 1000, 3 * 1024 * 1024 + 7])(
+    'agrees on %i bytes',
+    async (length) => {
+      const { createHash } = await import('node:crypto');
+      const bytes = Uint8Array.from({ length }, (_, i) => (i * 131 + (i >> 8)) & 255);
+      expect(md5Hex(bytes)).toBe(createHash('md5').update(bytes).digest('hex'));
+    },
+  );
+});

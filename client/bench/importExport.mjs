@@ -1,0 +1,59 @@
+// Import and export benchmarks in Chromium, each printed beside its goal: an account of 1,000
+// notes with 200 attachments (20 MB) exported as the archive is built and zipped, its ENEX
+// imported, and a Keep archive of the same size imported, all with the real store. Beside each
+// time: the longest stretch in which the page could not draw. Run from anywhere:
+// `node client/bench/importExport.mjs`. Figures are wall-clock and move with the machine's
+// load; nothing here passes or fails.
+import { launchChromium } from '../e2e/chromium.mjs';
+import { pageBundle } from '../e2e/pageBundle.mjs';
+
+const NOTES = 1000;
+const FILES = 200;
+const FILE_BYTES = 100 * 1024;
+const GOAL_MS = 10_000;
+// A page that stops drawing for longer than this no longer looks alive.
+const STALL_GOAL_MS = 500;
+
+function line(label, run) {
+  const met = run.ms <= GOAL_MS && run.longestStallMs <= STALL_GOAL_MS ? 'met' : 'NOT met';
+  console.log(
+    `  ${label.padEnd(52)} ${(run.ms / 1000).toFixed(2).padStart(7)} s (goal ${GOAL_MS / 1000} s)` +
+      `  longest stall ${run.longestStallMs.toFixed(0).padStart(5)} ms (goal ${STALL_GOAL_MS} ms)` +
+      `  ${(run.bytes / 1048576).toFixed(1)} MB  ${met}`,
+  );
+}
+
+const script = await pageBundle('iife', 'src/io/testing/benchInPage.ts');
+const browser = await launchChromium(process.env.E2E_CHROMIUM);
+try {
+  const context = await browser.newContext();
+  // localhost is a secure context, as the app's pages are; nothing is fetched from it.
+  await context.route('http://localhost/bench', (route) =>
+    route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>bench</title>' }),
+  );
+  const page = await context.newPage();
+  page.setDefaultTimeout(600_000);
+  await page.goto('http://localhost/bench');
+  await page.addScriptTag({ content: script });
+  console.log(
+    `\nimport and export (Chromium, ${NOTES} notes, ${FILES} files of ${FILE_BYTES / 1024} KB)`,
+  );
+  await page.evaluate(
+    ([n, f, b]) => window.ioProbe.makeAccount(n, f, b),
+    [NOTES, FILES, FILE_BYTES],
+  );
+  line(
+    'export of the account (archive built and zipped)',
+    await page.evaluate(() => window.ioProbe.benchExport()),
+  );
+  const enex = await page.evaluate(() => window.ioProbe.benchEnexImport());
+  line(`ENEX import (${enex.progressCalls} progress calls)`, enex);
+  const keep = await page.evaluate(
+    ([n, f, b]) => window.ioProbe.benchKeepImport(n, f, b),
+    [NOTES, FILES, FILE_BYTES],
+  );
+  line(`Keep import (${keep.progressCalls} progress calls)`, keep);
+  console.log();
+} finally {
+  await browser.close();
+}

@@ -1,0 +1,73 @@
+/**
+ * The io tests' page module (src/io/testing/inPage.ts) and its libraries as one classic script
+ * that sets the global `ioProbe`, for pages of a real browser or of the desktop program.
+ * Run directly, it writes the script to standard output.
+ */
+import { join } from 'node:path';
+import { parseAst } from 'rolldown/parseAst';
+import { build } from 'vite';
+
+const CLIENT = join(import.meta.dirname, '..');
+
+export async function pageBundle(format = 'iife', entry = 'src/io/testing/inPage.ts') {
+  const output = await build({
+    configFile: false,
+    root: CLIENT,
+    logLevel: 'error',
+    define: {
+      __MARLIX_NOTES_ORIGIN__: '"http://127.0.0.1"',
+      __MARLIX_ACCOUNT_HOST__: '"127.0.0.1"',
+      __MARLIX_MAKER_DOMAIN__: '"example.test"',
+      __MARLIX_DEV_LOGIN__: 'false',
+      __MARLIX_TAKEOUT_HOST__: '"takeout.example.test"',
+    },
+    build: {
+      write: false,
+      minify: false,
+      lib: {
+        entry: join(CLIENT, entry),
+        formats: [format],
+        name: 'ioProbe',
+        fileName: 'io-probe',
+      },
+    },
+  });
+  return [output].flat()[0].output.find((file) => file.type === 'chunk').code;
+}
+
+/**
+ * The same as classic scripts of at most `limit` bytes each, to be run in order in one page:
+ * the desktop program's inspector takes no larger message. Top-level declarations of one
+ * script stay visible to the next, and the last piece sets `ioProbe`.
+ */
+export async function pagePieces(limit = 40 * 1024) {
+  const code = await pageBundle('es');
+  const program = parseAst(code);
+  const pieces = [];
+  let piece = '';
+  let exported = '';
+  for (const statement of program.body) {
+    const text = code.slice(statement.start, statement.end);
+    if (statement.type === 'ExportNamedDeclaration') {
+      exported = statement.specifiers
+        .map((specifier) => `${specifier.exported.name}: ${specifier.local.name}`)
+        .join(', ');
+      continue;
+    }
+    if (statement.type === 'ImportDeclaration') throw new Error('the probe imports a module');
+    if (text.length > limit) throw new Error(`a statement of ${text.length} bytes`);
+    if (piece.length + text.length + 1 > limit) {
+      pieces.push(piece);
+      piece = '';
+    }
+    piece += `${text}\n`;
+  }
+  pieces.push(`${piece}globalThis.ioProbe = { ${exported} };\n`);
+  return pieces;
+}
+
+// Run directly: the script, or with --pieces the pieces as a JSON list.
+if (process.argv[1] === import.meta.filename) {
+  const pieces = process.argv.includes('--pieces');
+  process.stdout.write(pieces ? JSON.stringify(await pagePieces()) : await pageBundle());
+}

@@ -1,0 +1,396 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import * as Y from 'yjs';
+import { REMOTE_ORIGIN } from '../docs/origin';
+import {
+  checklistEditor,
+  ITEM_DRAG_TYPE,
+  newItem,
+  placeChildren,
+  type ChecklistHandle,
+} from './checklist';
+
+interface Row {
+  text: string;
+  checked?: boolean;
+  indent?: number;
+}
+
+let mounted: ChecklistHandle | undefined;
+let container: HTMLElement;
+
+afterEach(() => {
+  mounted?.destroy();
+  mounted = undefined;
+  container?.remove();
+});
+
+function docWith(rows: readonly Row[]): Y.Doc {
+  const doc = new Y.Doc();
+  doc.getArray('items').push(
+    rows.map((row) => {
+      const item = newItem(row.text, row.indent ?? 0);
+      item.set('checked', row.checked ?? false);
+      return item;
+    }),
+  );
+  return doc;
+}
+
+function mount(doc: Y.Doc, readOnly = false): ChecklistHandle {
+  container = document.createElement('div');
+  document.body.append(container);
+  mounted = checklistEditor(container, doc, readOnly);
+  return mounted;
+}
+
+const items = (doc: Y.Doc) =>
+  (doc.getArray('items').toJSON() as { text: string; checked: boolean; indent: number }[]).map(
+    ({ text, checked, indent }) => ({ text, checked, indent }),
+  );
+const texts = (doc: Y.Doc) => items(doc).map((item) => item.text);
+const fields = () => [...container.querySelectorAll<HTMLTextAreaElement>('textarea.item-text')];
+const field = (index: number) => fields()[index]!;
+
+function caretAt(target: HTMLTextAreaElement, start: number, end = start): void {
+  target.focus();
+  target.setSelectionRange(start, end);
+}
+
+function press(target: HTMLElement, key: string, shiftKey = false): boolean {
+  const event = new KeyboardEvent('keydown', { key, shiftKey, bubbles: true, cancelable: true });
+  target.dispatchEvent(event);
+  return event.defaultPrevented;
+}
+
+function focusedItem(): { text: string; caret: number | null } | undefined {
+  const active = document.activeElement;
+  if (!(active instanceof HTMLTextAreaElement)) return undefined;
+  return { text: active.value, caret: active.selectionStart };
+}
+
+describe('checklist keys', () => {
+  it.each<{
+    name: string;
+    rows: Row[];
+    at: [field: number, start: number, end?: number];
+    key: string;
+    shift?: boolean;
+    after: Row[];
+    focus?: { text: string; caret: number };
+  }>([
+    {
+      name: 'Enter at the end adds an empty item after it',
+      rows: [{ text: 'Milk' }, { text: 'Eggs' }],
+      at: [0, 4],
+      key: 'Enter',
+      after: [{ text: 'Milk' }, { text: '' }, { text: 'Eggs' }],
+      focus: { text: '', caret: 0 },
+    },
+    {
+      name: 'Enter at the start moves the whole text to the new item',
+      rows: [{ text: 'Milk' }],
+      at: [0, 0],
+      key: 'Enter',
+      after: [{ text: '' }, { text: 'Milk' }],
+      focus: { text: 'Milk', caret: 0 },
+    },
+    {
+      name: 'Enter with a selection: the selection goes with the new item',
+      rows: [{ text: 'Milk' }],
+      at: [0, 1, 3],
+      key: 'Enter',
+      after: [{ text: 'M' }, { text: 'ilk' }],
+      focus: { text: 'ilk', caret: 0 },
+    },
+    {
+      name: 'Enter keeps the indent',
+      rows: [{ text: 'Fruit' }, { text: 'Apples', indent: 1 }],
+      at: [1, 6],
+      key: 'Enter',
+      after: [{ text: 'Fruit' }, { text: 'Apples', indent: 1 }, { text: '', indent: 1 }],
+    },
+    {
+      name: 'Backspace at the start of an indented item only removes the indent',
+      rows: [{ text: 'Fruit' }, { text: 'Apples', indent: 1 }],
+      at: [1, 0],
+      key: 'Backspace',
+      after: [{ text: 'Fruit' }, { text: 'Apples' }],
+    },
+    {
+      name: 'Backspace at the start of the first item does nothing',
+      rows: [{ text: 'Milk' }, { text: 'Eggs' }],
+      at: [0, 0],
+      key: 'Backspace',
+      after: [{ text: 'Milk' }, { text: 'Eggs' }],
+    },
+    {
+      name: 'Backspace at the start joins with the item above, caret at the seam',
+      rows: [{ text: 'Milk' }, { text: 'Eggs' }],
+      at: [1, 0],
+      key: 'Backspace',
+      after: [{ text: 'MilkEggs' }],
+      focus: { text: 'MilkEggs', caret: 4 },
+    },
+    {
+      name: 'Backspace joins past a ticked item with the unticked one above',
+      rows: [{ text: 'Milk' }, { text: 'Bread', checked: true }, { text: 'Eggs' }],
+      at: [1, 0],
+      key: 'Backspace',
+      after: [{ text: 'MilkEggs' }, { text: 'Bread', checked: true }],
+    },
+    {
+      name: 'Tab indents',
+      rows: [{ text: 'Fruit' }, { text: 'Apples' }],
+      at: [1, 2],
+      key: 'Tab',
+      after: [{ text: 'Fruit' }, { text: 'Apples', indent: 1 }],
+      focus: { text: 'Apples', caret: 2 },
+    },
+    {
+      name: 'Shift+Tab removes the indent',
+      rows: [{ text: 'Fruit' }, { text: 'Apples', indent: 1 }],
+      at: [1, 0],
+      key: 'Tab',
+      shift: true,
+      after: [{ text: 'Fruit' }, { text: 'Apples' }],
+    },
+  ])('$name', ({ rows, at, key, shift, after, focus }) => {
+    const doc = docWith(rows);
+    mount(doc);
+    caretAt(field(at[0]), at[1], at[2]);
+    expect(press(field(at[0]), key, shift)).toBe(true);
+    expect(items(doc)).toEqual(
+      after.map((row) => ({
+        text: row.text,
+        checked: row.checked ?? false,
+        indent: row.indent ?? 0,
+      })),
+    );
+    if (focus) expect(focusedItem()).toEqual(focus);
+  });
+
+  it('leaves Backspace in the middle of a text to the field', () => {
+    const doc = docWith([{ text: 'Milk' }, { text: 'Eggs' }]);
+    mount(doc);
+    caretAt(field(1), 2);
+    expect(press(field(1), 'Backspace')).toBe(false);
+    caretAt(field(1), 0, 2);
+    expect(press(field(1), 'Backspace')).toBe(false);
+    expect(texts(doc)).toEqual(['Milk', 'Eggs']);
+  });
+
+  it('moves between unticked rows with the arrows only at the ends of the text', () => {
+    mount(docWith([{ text: 'Milk' }, { text: 'Eggs' }, { text: 'Done', checked: true }]));
+    caretAt(field(1), 0);
+    expect(press(field(1), 'ArrowUp')).toBe(true);
+    expect(document.activeElement).toBe(field(0));
+    caretAt(field(0), 2);
+    expect(press(field(0), 'ArrowDown')).toBe(false);
+    caretAt(field(0), 4);
+    expect(press(field(0), 'ArrowDown')).toBe(true);
+    expect(document.activeElement).toBe(field(1));
+    // The last unticked row has no unticked row after it.
+    caretAt(field(1), 4);
+    expect(press(field(1), 'ArrowDown')).toBe(false);
+  });
+
+  it('changes nothing in a read-only list, which has no handles, delete or add buttons', () => {
+    const doc = docWith([
+      { text: 'Milk' },
+      { text: 'Eggs', indent: 1 },
+      { text: 'Tea', checked: true },
+    ]);
+    mount(doc, true);
+    for (const key of ['Enter', 'Backspace', 'Tab']) {
+      caretAt(field(1), 0);
+      expect(press(field(1), key)).toBe(false);
+    }
+    expect(items(doc)).toEqual([
+      { text: 'Milk', checked: false, indent: 0 },
+      { text: 'Eggs', checked: false, indent: 1 },
+      { text: 'Tea', checked: true, indent: 0 },
+    ]);
+    expect(container.querySelectorAll('.drag, .item-del, .add-item')).toHaveLength(0);
+    expect(fields().every((text) => text.readOnly)).toBe(true);
+    const boxes = [...container.querySelectorAll<HTMLInputElement>('.item-check')];
+    expect(boxes.every((box) => box.disabled)).toBe(true);
+  });
+});
+
+describe('checklist editing', () => {
+  it('adds one empty item to an empty editable list, and none to a read-only one', () => {
+    const editable = new Y.Doc();
+    mount(editable);
+    expect(texts(editable)).toEqual(['']);
+    // Nothing is focused by the list itself: the panel decides.
+    expect(document.activeElement).not.toBeInstanceOf(HTMLTextAreaElement);
+    mounted!.destroy();
+    container.remove();
+    const readOnly = new Y.Doc();
+    mount(readOnly, true);
+    expect(texts(readOnly)).toEqual([]);
+    expect(fields()).toHaveLength(0);
+  });
+
+  it('keeps the first pasted line as it is and adds the other non-blank lines trimmed', () => {
+    const doc = docWith([{ text: 'x', indent: 1 }]);
+    mount(doc);
+    const text = field(0);
+    caretAt(text, 1);
+    text.value = ' a \n \nc ';
+    text.dispatchEvent(new Event('input'));
+    expect(items(doc)).toEqual([
+      { text: ' a ', checked: false, indent: 1 },
+      { text: 'c', checked: false, indent: 1 },
+    ]);
+  });
+
+  it('does not rebuild the rows while typing within an item', () => {
+    const doc = docWith([{ text: 'Mil' }]);
+    mount(doc);
+    const text = field(0);
+    caretAt(text, 3);
+    text.value = 'Milk';
+    text.setSelectionRange(4, 4);
+    text.dispatchEvent(new Event('input'));
+    expect(texts(doc)).toEqual(['Milk']);
+    expect(field(0)).toBe(text);
+  });
+
+  it('rebuilds on a change from elsewhere and keeps the focus and caret, clamped', () => {
+    const doc = docWith([{ text: 'Milk' }, { text: 'Eggs and ham' }]);
+    mount(doc);
+    caretAt(field(1), 9);
+    const other = new Y.Doc();
+    Y.applyUpdate(other, Y.encodeStateAsUpdate(doc));
+    other.getArray<Y.Map<unknown>>('items').get(0).set('text', 'Oat milk');
+    Y.applyUpdate(doc, Y.encodeStateAsUpdate(other), REMOTE_ORIGIN);
+    expect(field(0).value).toBe('Oat milk');
+    expect(focusedItem()).toEqual({ text: 'Eggs and ham', caret: 9 });
+    other.getArray<Y.Map<unknown>>('items').get(1).set('text', 'Eggs');
+    Y.applyUpdate(doc, Y.encodeStateAsUpdate(other), REMOTE_ORIGIN);
+    expect(focusedItem()).toEqual({ text: 'Eggs', caret: 4 });
+  });
+
+  it.each([
+    [1, '1 ticked item'],
+    [2, '2 ticked items'],
+  ])('with %i ticked the toggle reads "%s"', (count, label) => {
+    const doc = docWith([{ text: 'Milk' }, { text: 'Eggs' }]);
+    mount(doc);
+    for (let index = 0; index < count; index += 1) {
+      const box = container.querySelector<HTMLInputElement>('.item:not(.done) .item-check')!;
+      box.checked = true;
+      box.dispatchEvent(new Event('change'));
+    }
+    const toggle = container.querySelector<HTMLButtonElement>('.ticked-toggle')!;
+    expect(toggle.textContent).toBe(label);
+    expect(toggle.getAttribute('aria-expanded')).toBe('false');
+    expect(container.querySelectorAll('.item.done')).toHaveLength(0);
+    toggle.click();
+    expect(container.querySelectorAll('.item.done')).toHaveLength(count);
+    // Ticked rows have no handle.
+    expect(container.querySelectorAll('.item.done .drag')).toHaveLength(0);
+  });
+
+  it('puts an item dropped on a ticked row before that item in the array', () => {
+    const doc = docWith([{ text: 'A' }, { text: 'T', checked: true }, { text: 'B' }]);
+    mount(doc);
+    container.querySelector<HTMLButtonElement>('.ticked-toggle')!.click();
+    const ids = (doc.getArray('items').toJSON() as { id: string }[]).map((item) => item.id);
+    const data = new Map<string, string>([[ITEM_DRAG_TYPE, ids[2]!]]);
+    const drop = new Event('drop', { bubbles: true, cancelable: true }) as DragEvent;
+    Object.defineProperty(drop, 'dataTransfer', {
+      value: { types: [...data.keys()], getData: (type: string) => data.get(type) ?? '' },
+    });
+    container.querySelector(`.item[data-row="${ids[1]}"]`)!.dispatchEvent(drop);
+    expect(texts(doc)).toEqual(['A', 'B', 'T']);
+    expect((doc.getArray('items').toJSON() as { id: string }[])[1]!.id).toBe(ids[2]);
+    // Still among the unticked rows, after A.
+    expect(fields().map((text) => text.value)).toEqual(['A', 'B', 'T']);
+  });
+});
+
+describe('checklist moves on two devices', () => {
+  function moveFirstToEnd(doc: Y.Doc): void {
+    const list = doc.getArray<Y.Map<unknown>>('items');
+    doc.transact(() => {
+      const first = list.get(0);
+      const copy = new Y.Map<unknown>();
+      for (const [key, value] of first.entries()) copy.set(key, value);
+      list.delete(0, 1);
+      list.push([copy]);
+    });
+  }
+
+  it('leaves one item per id after the same item was moved on both', () => {
+    const here = docWith([{ text: 'A' }, { text: 'B' }, { text: 'C' }]);
+    const there = new Y.Doc();
+    Y.applyUpdate(there, Y.encodeStateAsUpdate(here));
+    moveFirstToEnd(here);
+    moveFirstToEnd(there);
+    Y.applyUpdate(here, Y.encodeStateAsUpdate(there), REMOTE_ORIGIN);
+    Y.applyUpdate(there, Y.encodeStateAsUpdate(here), REMOTE_ORIGIN);
+    expect(texts(here)).toEqual(['B', 'C', 'A', 'A']);
+    mount(here);
+    expect(texts(here)).toEqual(['B', 'C', 'A']);
+    // The other device, dropping the same copy, agrees once the repairs meet.
+    const repairOnThere = checklistEditor(document.createElement('div'), there, false);
+    Y.applyUpdate(here, Y.encodeStateAsUpdate(there), REMOTE_ORIGIN);
+    Y.applyUpdate(there, Y.encodeStateAsUpdate(here), REMOTE_ORIGIN);
+    repairOnThere.destroy();
+    expect(texts(there)).toEqual(['B', 'C', 'A']);
+    expect(texts(here)).toEqual(['B', 'C', 'A']);
+  });
+
+  it('deletes every copy of an id', () => {
+    const doc = docWith([{ text: 'A' }, { text: 'B' }]);
+    const list = doc.getArray<Y.Map<unknown>>('items');
+    const copy = new Y.Map<unknown>();
+    for (const [key, value] of list.get(0).entries()) copy.set(key, value);
+    // A read-only mount neither repairs nor deletes, so add the copy and mount editable.
+    list.push([copy]);
+    mount(doc, true);
+    expect(fields()).toHaveLength(2);
+    mounted!.destroy();
+    container.remove();
+    mount(doc);
+    container.querySelector<HTMLButtonElement>('.item-del')!.click();
+    expect(texts(doc)).toEqual(['B']);
+  });
+});
+
+describe('redrawing', () => {
+  it('keeps the rows that still show the same values, so a tick touches one row', () => {
+    const doc = docWith([{ text: 'A' }, { text: 'B' }, { text: 'C' }]);
+    mount(doc);
+    const [, b, c] = [...container.querySelectorAll('.item')];
+    const box = container.querySelector<HTMLInputElement>('.item-check')!;
+    box.checked = true;
+    box.dispatchEvent(new Event('change'));
+    const [first, second] = [...container.querySelectorAll('.item')];
+    expect(first).toBe(b);
+    expect(second).toBe(c);
+  });
+
+  it.each([
+    ['one moved to the end', 'abcd', 'bcda'],
+    ['one moved to the front', 'abcd', 'dabc'],
+    ['one removed and one added', 'abcd', 'abxd'],
+    ['reversed', 'abcd', 'dcba'],
+    ['from nothing', '', 'ab'],
+  ])('places children: %s', (_, before, after) => {
+    const made = new Map<string, HTMLElement>();
+    const node = (name: string) => {
+      if (!made.has(name)) made.set(name, Object.assign(document.createElement('i'), { id: name }));
+      return made.get(name)!;
+    };
+    const parent = document.createElement('div');
+    parent.append(...[...before].map(node));
+    const kept = [...before].filter((name) => after.includes(name)).map(node);
+    placeChildren(parent, [...after].map(node));
+    expect([...parent.children].map((child) => child.id).join('')).toBe(after);
+    // The nodes are the same ones, not copies.
+    for (const child of kept) expect(parent.contains(child)).toBe(true);
+  });
+});

@@ -1,0 +1,64 @@
+/**
+ * The extensions of a live editor bound to a note: the note schema's list, with the trailing
+ * paragraph added only after the user's own edits, then the placeholder, the collaboration
+ * binding and the other members' carets.
+ */
+import { Extension, type Extensions } from '@tiptap/core';
+import Collaboration from '@tiptap/extension-collaboration';
+import CollaborationCaret from '@tiptap/extension-collaboration-caret';
+import { Placeholder } from '@tiptap/extensions';
+import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { ySyncPluginKey } from '@tiptap/y-tiptap';
+import type { Awareness } from 'y-protocols/awareness';
+import type * as Y from 'yjs';
+import { editorExtensions } from './extensions';
+
+export const PLACEHOLDER = 'Take a note…';
+
+export interface PresenceUser {
+  name: string;
+  color: string;
+}
+
+/**
+ * The base kit's trailing paragraph also answers the binding's own transactions: opening a body
+ * that ends in a table or an attachment, or receiving one from another device, would write a
+ * paragraph into the note (a local edit that marks it changed, and one more paragraph from every
+ * device that has it open). This one adds it only after an edit typed here.
+ */
+const TrailingParagraph = Extension.create({
+  name: 'localTrailingParagraph',
+  addProseMirrorPlugins() {
+    return [
+      new Plugin({
+        key: new PluginKey('localTrailingParagraph'),
+        appendTransaction: (transactions, _old, state) => {
+          const typedHere = transactions.some(
+            (tr) => tr.docChanged && !tr.getMeta(ySyncPluginKey)?.isChangeOrigin,
+          );
+          if (!typedHere) return null;
+          const paragraph = state.schema.nodes['paragraph'];
+          if (!paragraph || state.doc.lastChild?.type === paragraph) return null;
+          return state.tr.insert(state.doc.content.size, paragraph.create());
+        },
+      }),
+    ];
+  },
+});
+
+export function liveExtensions(
+  body: Y.XmlFragment,
+  awareness: Awareness,
+  user: PresenceUser,
+): Extensions {
+  const base = editorExtensions().map((extension) =>
+    extension.name === 'starterKit' ? extension.configure({ trailingNode: false }) : extension,
+  );
+  return [
+    ...base,
+    TrailingParagraph,
+    Placeholder.configure({ placeholder: PLACEHOLDER }),
+    Collaboration.configure({ fragment: body }),
+    CollaborationCaret.configure({ provider: { awareness }, user }),
+  ];
+}

@@ -1,0 +1,442 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { applyAwarenessUpdate, Awareness, encodeAwarenessUpdate } from 'y-protocols/awareness';
+import * as Y from 'yjs';
+import { changeNote, isNoteDocOpen, openNoteDoc, releaseNoteDoc } from '../docs/noteDocs';
+import { REMOTE_ORIGIN } from '../docs/origin';
+import { createNote } from '../model/create';
+import type { NoteRecord, Person } from '../model/records';
+import { fieldValue } from '../model/registers';
+import { setCurrentUser } from '../model/user';
+import { noteMap } from '../store/workingSet';
+import { applyRemoteAwareness } from '../sync/presence';
+import { dialog } from '../ui/dialog';
+import { noteActions } from './noteActions';
+import { openEditor, openEditorId, presenceStates } from './panel';
+
+vi.mock('../sync/liveChannel', async (original) => ({
+  ...(await original<typeof import('../sync/liveChannel')>()),
+  openLiveNote: vi.fn(),
+  closeLiveNote: vi.fn(),
+  sendAwareness: vi.fn(),
+}));
+vi.mock('../store/notesStore', async (original) => ({
+  ...(await original<typeof import('../store/notesStore')>()),
+  putNote: vi.fn(async () => undefined),
+  removeNote: vi.fn(async () => undefined),
+  removeFilesOfNote: vi.fn(async () => undefined),
+}));
+const live = await import('../sync/liveChannel');
+
+const ME = { sub: 'me-sub', name: 'Ada Lovelace', email: 'ada@example.test', email_verified: true };
+
+beforeEach(() => {
+  setCurrentUser(ME);
+  vi.mocked(live.openLiveNote).mockClear();
+  vi.mocked(live.closeLiveNote).mockClear();
+  vi.mocked(live.sendAwareness).mockClear();
+});
+
+afterEach(() => {
+  const id = openEditorId();
+  if (id) document.querySelector<HTMLElement>('.editor-backdrop')?.click();
+  for (const key of Object.keys(noteActions)) delete noteActions[key as keyof typeof noteActions];
+  noteMap.clear();
+  document.body.replaceChildren();
+});
+
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+const titleField = () => document.querySelector<HTMLTextAreaElement>('.ed-title')!;
+const tools = () =>
+  [...document.querySelectorAll('.ed-tools button')].map((button) =>
+    button.getAttribute('aria-label'),
+  );
+
+function noteWith(fill: (doc: Y.Doc) => void, kind = 'note'): NoteRecord {
+  const note = createNote({ kind, init: fill });
+  note.dirty = 0;
+  return note;
+}
+
+function person(
+  sub: string,
+  name: string,
+  email: string,
+  role: Person['role'],
+  me = false,
+): Person {
+  return { sub, name, email, role, me };
+}
+
+describe('opening and closing', () => {
+  it('builds the panel with its regions in order and marks the page as editing', () => {
+    const note = noteWith((doc) => doc.getText('title').insert(0, 'Shopping'));
+    openEditor(note.id, {});
+    const panel = document.querySelector('.editor-panel')!;
+    expect(panel.getAttribute('role')).toBe('dialog');
+    expect(panel.getAttribute('aria-label')).toBe('Note');
+    expect(
+      [...panel.querySelector('.editor-card')!.children].map((child) => child.className),
+    ).toEqual(['ed-head', 'fmt-bar', 'ed-body', 'list-files', 'ed-meta', 'ed-foot']);
+    expect(titleField().value).toBe('Shopping');
+    expect(document.querySelector('.ed-body .prose .ProseMirror')).not.toBeNull();
+    expect(document.body.classList.contains('editing')).toBe(true);
+    expect(openEditorId()).toBe(note.id);
+    // The relay announces the note; the panel does not announce it again.
+    expect(live.openLiveNote).toHaveBeenCalledTimes(1);
+    document.querySelector<HTMLButtonElement>('.ed-foot .btn.ghost')!.click();
+    expect(document.querySelector('.editor-panel')).toBeNull();
+    expect(document.body.classList.contains('editing')).toBe(false);
+    expect(openEditorId()).toBeUndefined();
+    expect(isNoteDocOpen(note.id)).toBe(false);
+    expect(live.closeLiveNote).toHaveBeenCalledTimes(1);
+    expect(presenceStates.size).toBe(0);
+  });
+
+  it('tells when the note is not on this device and runs onClosed', () => {
+    const onClosed = vi.fn();
+    openEditor('missing', { onClosed });
+    expect(onClosed).toHaveBeenCalledTimes(1);
+    expect(document.querySelector('.toast')?.textContent).toContain(
+      "That note isn't on this device.",
+    );
+    expect(document.querySelector('.editor-panel')).toBeNull();
+  });
+
+  it('closes once, whatever closes it, and runs onClosed once', () => {
+    const note = noteWith(() => undefined);
+    const onClosed = vi.fn();
+    openEditor(note.id, { onClosed });
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    document.querySelector<HTMLElement>('.editor-backdrop')?.click();
+    expect(onClosed).toHaveBeenCalledTimes(1);
+  });
+
+  it('closes on Escape in the body, which the editor marks as handled', () => {
+    const note = noteWith(() => undefined);
+    openEditor(note.id, {});
+    const escape = new KeyboardEvent('keydown', {
+      key: 'Escape',
+      keyCode: 27,
+      bubbles: true,
+      cancelable: true,
+    });
+    document.querySelector('.ProseMirror')!.dispatchEvent(escape);
+    expect(escape.defaultPrevented).toBe(true);
+    expect(openEditorId()).toBeUndefined();
+  });
+
+  it('leaves the Escape that closes a dialog over it to the dialog', () => {
+    const note = noteWith(() => undefined);
+    openEditor(note.id, {});
+    const { el: box } = dialog({ title: 'Link', body: 'x' });
+    box.dispatchEvent(
+      new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }),
+    );
+    expect(document.querySelector('dialog')).toBeNull();
+    expect(openEditorId()).toBe(note.id);
+  });
+
+  it('leaves Escape to an open menu', () => {
+    const note = noteWith(() => undefined);
+    openEditor(note.id, {});
+    const menu = document.createElement('div');
+    menu.className = 'menu';
+    document.body.append(menu);
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    expect(openEditorId()).toBe(note.id);
+    menu.remove();
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    expect(openEditorId()).toBeUndefined();
+  });
+
+  it.each<
+    [
+      string,
+      { isNew: boolean; known: boolean; owner: string; content: boolean },
+      'kept' | 'deleted' | 'binned',
+    ]
+  >([
+    [
+      'a new empty note is deleted here',
+      { isNew: true, known: false, owner: ME.sub, content: false },
+      'deleted',
+    ],
+    [
+      'a new empty note the service knows goes to the bin',
+      { isNew: true, known: true, owner: ME.sub, content: false },
+      'binned',
+    ],
+    [
+      'a new note with a title stays',
+      { isNew: true, known: false, owner: ME.sub, content: true },
+      'kept',
+    ],
+    [
+      'an empty note opened from the list stays',
+      { isNew: false, known: false, owner: ME.sub, content: false },
+      'kept',
+    ],
+    [
+      "someone else's empty note stays",
+      { isNew: true, known: true, owner: 'other', content: false },
+      'kept',
+    ],
+  ])('%s', async (_, { isNew, known, owner, content }, outcome) => {
+    const note = noteWith(() => undefined);
+    note.known = known;
+    note.owner = owner;
+    openEditor(note.id, { isNew });
+    if (content) {
+      titleField().value = 'Hello';
+      titleField().dispatchEvent(new Event('input'));
+    }
+    document.querySelector<HTMLElement>('.editor-backdrop')!.click();
+    await Promise.resolve();
+    const kept = noteMap.get(note.id);
+    if (outcome === 'deleted') expect(kept).toBeUndefined();
+    else expect(kept).toBeDefined();
+    if (kept) expect(fieldValue(kept.f, 'binned', false)).toBe(outcome === 'binned');
+  });
+
+  it('closes the open panel, with its rules, before opening another', () => {
+    const first = noteWith(() => undefined);
+    const second = noteWith((doc) => doc.getText('title').insert(0, 'Second'));
+    openEditor(first.id, { isNew: true });
+    openEditor(second.id, {});
+    expect(noteMap.has(first.id)).toBe(false);
+    expect(document.querySelectorAll('.editor-panel')).toHaveLength(1);
+    expect(titleField().value).toBe('Second');
+  });
+
+  it.each([
+    ['a table', '<table><tr><td>cell</td></tr></table>'],
+    ['an attachment', 'attachment'],
+  ])('does not change a body that ends in %s merely by opening it', async (_, ending) => {
+    const note = noteWith((doc) => {
+      const body = doc.getXmlFragment('body');
+      const paragraph = new Y.XmlElement('paragraph');
+      paragraph.insert(0, [new Y.XmlText('Text')]);
+      let last: Y.XmlElement;
+      if (ending === 'attachment') {
+        last = new Y.XmlElement('attachment');
+        last.setAttribute('id', 'f1');
+        last.setAttribute('name', 'a.zip');
+        last.setAttribute('mime', 'application/zip');
+        last.setAttribute('size', '3');
+      } else {
+        last = new Y.XmlElement('table');
+        const row = new Y.XmlElement('tableRow');
+        const cell = new Y.XmlElement('tableCell');
+        const inner = new Y.XmlElement('paragraph');
+        inner.insert(0, [new Y.XmlText('cell')]);
+        cell.insert(0, [inner]);
+        row.insert(0, [cell]);
+        last.insert(0, [row]);
+      }
+      body.insert(0, [paragraph, last]);
+    });
+    const state = note.state;
+    const edited = note.edited;
+    openEditor(note.id, {});
+    await frame();
+    document.querySelector<HTMLElement>('.editor-backdrop')!.click();
+    expect(note.dirty).toBe(0);
+    expect(note.edited).toBe(edited);
+    expect(note.state).toBe(state);
+  });
+});
+
+describe('title', () => {
+  it('stores pasted lines as one line', () => {
+    const note = noteWith(() => undefined);
+    openEditor(note.id, {});
+    const field = titleField();
+    field.value = 'Two\nlines';
+    field.setSelectionRange(9, 9);
+    field.dispatchEvent(new Event('input'));
+    const doc = openNoteDoc(note);
+    expect(doc.getText('title').toString()).toBe('Two lines');
+    expect(field.value).toBe('Two lines');
+    releaseNoteDoc(note.id);
+  });
+
+  it('follows a change from elsewhere, keeping the caret where the text allows', () => {
+    const note = noteWith((doc) => doc.getText('title').insert(0, 'Weekend plans'));
+    openEditor(note.id, {});
+    const field = titleField();
+    field.focus();
+    field.setSelectionRange(7, 7);
+    const other = new Y.Doc();
+    Y.applyUpdate(other, note.state);
+    other.getText('title').insert(0, 'Our ');
+    const doc = openNoteDoc(note);
+    Y.applyUpdate(doc, Y.encodeStateAsUpdate(other), REMOTE_ORIGIN);
+    expect(field.value).toBe('Our Weekend plans');
+    expect(field.selectionStart).toBe(7);
+    other.getText('title').delete(3, 14);
+    Y.applyUpdate(doc, Y.encodeStateAsUpdate(other), REMOTE_ORIGIN);
+    expect(field.value).toBe('Our');
+    expect([field.selectionStart, field.selectionEnd]).toEqual([3, 3]);
+    releaseNoteDoc(note.id);
+  });
+
+  it('focuses the title of a new, untitled note', async () => {
+    const note = noteWith(() => undefined);
+    openEditor(note.id, { isNew: true });
+    await frame();
+    expect(document.activeElement).toBe(titleField());
+  });
+});
+
+describe('read-only panel of a viewer', () => {
+  it('has no toolbar, a read-only title and body, the View only chip and only the content-free tools', () => {
+    const note = noteWith((doc) => doc.getText('title').insert(0, 'Shared'));
+    note.role = 'viewer';
+    openEditor(note.id, {});
+    expect(document.querySelector<HTMLElement>('.fmt-bar')!.hidden).toBe(true);
+    expect(titleField().readOnly).toBe(true);
+    expect(document.querySelector('.ProseMirror')!.getAttribute('contenteditable')).toBe('false');
+    expect(
+      [...document.querySelectorAll('.ed-meta .chip')].map((chip) => chip.textContent),
+    ).toContain('View only');
+    expect(tools()).toEqual(['Archive']);
+  });
+
+  it('shows Tags, Archive and More once the note actions are installed', () => {
+    Object.assign(noteActions, {
+      reminderPicker: vi.fn(),
+      colourMenu: vi.fn(),
+      notebookPicker: vi.fn(),
+      tagPicker: vi.fn(),
+      noteMoreMenu: vi.fn(),
+      openShare: vi.fn(async () => undefined),
+    });
+    const note = noteWith(() => undefined);
+    note.role = 'viewer';
+    openEditor(note.id, {});
+    expect(tools()).toEqual(['Tags', 'Archive', 'More']);
+    document.querySelector<HTMLElement>('.editor-backdrop')!.click();
+    note.role = 'editor';
+    openEditor(note.id, {});
+    expect(tools()).toEqual([
+      'Remind me',
+      'Share',
+      'Colour',
+      'Add image or file',
+      'Notebook',
+      'Tags',
+      'Archive',
+      'More',
+    ]);
+  });
+
+  it('keeps a viewer checklist read-only', () => {
+    const note = noteWith(() => undefined, 'list');
+    note.role = 'viewer';
+    openEditor(note.id, {});
+    expect(document.querySelector<HTMLElement>('.fmt-bar')!.hidden).toBe(true);
+    // An empty read-only list shows no rows and adds none.
+    expect(document.querySelectorAll('.item')).toHaveLength(0);
+    expect(note.dirty).toBe(0);
+  });
+});
+
+describe('presence row', () => {
+  function otherDevice(note: NoteRecord, name: string): Awareness {
+    const doc = new Y.Doc();
+    const awareness = new Awareness(doc);
+    awareness.setLocalStateField('user', { name, color: '#D9483B' });
+    applyRemoteAwareness(
+      note.id,
+      btoa(String.fromCharCode(...encodeAwarenessUpdate(awareness, [awareness.clientID]))),
+    );
+    return awareness;
+  }
+
+  it('shows the people but me, marking who is here, matched by name else e-mail', async () => {
+    const note = noteWith(() => undefined);
+    note.people = [
+      person(ME.sub, ME.name, ME.email, 'owner', true),
+      person('b', 'Bob Stone', 'bob@example.test', 'editor'),
+      person('c', '', 'cy@example.test', 'viewer'),
+      person('d', 'Dee Lee', 'dee@example.test', 'owner'),
+    ];
+    openEditor(note.id, {});
+    const avatars = () =>
+      [...document.querySelectorAll('.presence .avatar')].map((avatar) => [
+        avatar.className,
+        avatar.textContent,
+        avatar.getAttribute('title'),
+      ]);
+    expect(avatars()).toEqual([
+      ['avatar sm', 'BS', 'Bob Stone · can edit'],
+      ['avatar sm', 'C', 'cy@example.test · can view'],
+      ['avatar sm', 'DL', 'Dee Lee · owner'],
+    ]);
+    otherDevice(note, 'Bob Stone');
+    otherDevice(note, 'cy@example.test');
+    expect(avatars()).toEqual([
+      ['avatar sm here', 'BS', 'Bob Stone (here now) · can edit'],
+      ['avatar sm here', 'C', 'cy@example.test (here now) · can view'],
+      ['avatar sm', 'DL', 'Dee Lee · owner'],
+    ]);
+    // Nothing that came from elsewhere is sent back.
+    const sent = vi.mocked(live.sendAwareness).mock.calls.map(([, update]) => update);
+    for (const update of sent) {
+      const probe = new Awareness(new Y.Doc());
+      applyAwarenessUpdate(
+        probe,
+        Uint8Array.from(atob(update), (c) => c.charCodeAt(0)),
+        'test',
+      );
+      for (const [client, state] of probe.getStates()) {
+        if (client === probe.clientID) continue;
+        expect((state as { user?: { name: string } }).user?.name).toBe(ME.name);
+      }
+    }
+  });
+
+  it('sends the caret user entry of this device as its first message', async () => {
+    const note = noteWith(() => undefined);
+    openEditor(note.id, {});
+    const first = vi.mocked(live.sendAwareness).mock.calls[0];
+    expect(first?.[0]).toBe(note.id);
+    const probe = new Awareness(new Y.Doc());
+    applyAwarenessUpdate(
+      probe,
+      Uint8Array.from(atob(first![1]), (c) => c.charCodeAt(0)),
+      'test',
+    );
+    probe.getStates().delete(probe.clientID);
+    const states = [...probe.getStates().values()] as { user?: { name: string; color: string } }[];
+    expect(states.map((state) => state.user)).toContainEqual({
+      name: ME.name,
+      color: expect.stringMatching(/^#/),
+    });
+  });
+});
+
+describe('chips and pin', () => {
+  it('shows tags, the bin and the edited time, and toggles the pin', () => {
+    const note = noteWith(() => undefined);
+    note.u = { ...note.u, tags: { v: ['home', 'todo'], t: 1 } };
+    note.f = { ...note.f, binned: { v: true, t: 1 } };
+    openEditor(note.id, {});
+    const texts = [...document.querySelectorAll('.ed-meta > *')].map((chip) => chip.textContent);
+    expect(texts.slice(0, 3)).toEqual(['home', 'todo', 'In the bin']);
+    expect(texts[3]).toMatch(/^Edited /);
+    const pin = document.querySelector<HTMLButtonElement>('.pin-btn')!;
+    expect(pin.getAttribute('aria-pressed')).toBe('false');
+    pin.click();
+    expect(fieldValue(note.u, 'pinned', false)).toBe(true);
+  });
+
+  it('redraws a region only when what it shows changed', async () => {
+    const note = noteWith(() => undefined);
+    openEditor(note.id, {});
+    const firstChip = document.querySelector('.ed-meta > *');
+    changeNote(note, (doc) => doc.getText('title').insert(0, 'x'));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(document.querySelector('.ed-meta > *')).toBe(firstChip);
+  });
+});

@@ -1,0 +1,3 @@
+// The entry of the "enex" chunk, loaded when an Evernote import starts.
+export { importEnex } from './importEnex';
+export type { EnexTarget } from './importEnex';

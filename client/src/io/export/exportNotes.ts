@@ -1,0 +1,162 @@
+/**
+ * The export archive: every note as Markdown and HTML beside its attachments, and for a
+ * notebook or the whole account one ENEX file per notebook group and an index, notes.json.
+ * Built in memory and handed to the platform's `saveBlob`.
+ */
+import { zipSync } from 'fflate';
+import { saveBlob } from '../../bridge/saveBlob';
+import { fileBlob } from '../../files';
+import type { NoteRecord } from '../../model/records';
+import { fieldValue } from '../../model/registers';
+import { toast } from '../../ui/toast';
+import {
+  enexFile,
+  enexNote,
+  enexResource,
+  htmlFile,
+  markdownFile,
+  md5Hex,
+  renderedBody,
+} from '../formats';
+import type { ExportedAttachment, NoteForExport } from '../formats';
+import { readNoteContents } from './noteContents';
+import { notebookGroup } from './notebookGroup';
+import { indexEntry } from './notesIndex';
+import { safeName, UniquePaths } from './safeName';
+
+export type ExportMode = 'single' | 'notebook' | 'all';
+
+/** What one export holds until the archive is built. */
+interface Archive {
+  entries: Record<string, Uint8Array>;
+  paths: UniquePaths;
+  /** Notebook group to its ENEX note elements, in the order the groups first appeared. */
+  groups: Map<string, string[]>;
+  index: Record<string, unknown>[];
+  missing: number;
+}
+
+const utf8 = new TextEncoder();
+
+/**
+ * Exports the notes, in the order given, as one zip archive and saves it. Completes after the
+ * archive has been handed over and any notice shown; never fails: a failure is told in a toast.
+ */
+export async function exportNotes(
+  notes: readonly NoteRecord[],
+  mode: ExportMode,
+  notebookName = '',
+): Promise<void> {
+  if (notes.length === 0) {
+    toast("There's nothing to export.");
+    return;
+  }
+  toast(notes.length === 1 ? 'Exporting 1 note\u2026' : `Exporting ${notes.length} notes\u2026`);
+  let archive: Archive;
+  try {
+    archive = await buildArchive(notes, mode);
+  } catch (error) {
+    toast(`Couldn't export: ${messageOf(error)}`);
+    return;
+  }
+  const name = archiveName(notes, mode, notebookName);
+  try {
+    const zipped = zipSync(archive.entries);
+    await saveBlob(name, new Blob([zipped], { type: 'application/zip' }));
+  } catch (error) {
+    // A cancelled save dialog is no failure and never arrives here.
+    toast(`Couldn't save the export: ${messageOf(error)}`);
+    return;
+  }
+  if (archive.missing === 1) {
+    toast(
+      "1 file wasn't on this device and couldn't be fetched, so it's not in the export. Try again online.",
+    );
+  } else if (archive.missing > 1) {
+    toast(
+      `${archive.missing} files weren't on this device and couldn't be fetched, so they're not in the export. Try again online.`,
+    );
+  }
+}
+
+/** The archive's entries, without the zip around them; exported for tests and benchmarks. */
+export async function buildArchive(
+  notes: readonly NoteRecord[],
+  mode: ExportMode,
+  exportedAt: number = Date.now(),
+): Promise<Archive> {
+  const archive: Archive = {
+    entries: Object.create(null) as Record<string, Uint8Array>,
+    paths: new UniquePaths(),
+    groups: new Map(),
+    index: [],
+    missing: 0,
+  };
+  for (const note of notes) {
+    await addNote(archive, note, mode);
+    // Lets the page draw and take input between notes.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+  if (mode !== 'single') {
+    for (const [group, elements] of archive.groups) {
+      // Through the same set as the notes, so groups whose names clean alike keep both files.
+      const path = archive.paths.claim(`Evernote/${safeName(group)}.enex`);
+      archive.entries[path] = utf8.encode(enexFile(elements, exportedAt));
+    }
+    archive.entries['notes.json'] = utf8.encode(JSON.stringify(archive.index, null, 2));
+  }
+  return archive;
+}
+
+async function addNote(archive: Archive, note: NoteRecord, mode: ExportMode): Promise<void> {
+  const group = notebookGroup(note);
+  const folder = mode === 'single' ? '' : `${safeName(group)}/`;
+  const contents = readNoteContents(note);
+  const base = archive.paths.claim(folder + safeName(contents.title));
+  const attachments = new Map<string, ExportedAttachment>();
+  const resources: string[] = [];
+  for (const file of note.preview.files) {
+    const blob = await fileBlob(file.id);
+    if (!blob) {
+      archive.missing += 1;
+      continue;
+    }
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    const path = archive.paths.claim(`${folder}files/${safeName(file.name || 'file')}`);
+    archive.entries[path] = bytes;
+    const md5 = md5Hex(bytes);
+    attachments.set(file.id, { path: path.slice(folder.length), md5 });
+    resources.push(enexResource({ bytes, mime: file.mime || blob.type, name: file.name }));
+  }
+  const tags = fieldValue<unknown>(note.u, 'tags', []);
+  const forExport: NoteForExport = {
+    title: contents.title,
+    kind: String(fieldValue(note.f, 'kind', 'note')),
+    body: contents.body,
+    items: contents.items,
+    tags: Array.isArray(tags) ? tags.map(String) : [],
+    created: note.created,
+    edited: note.edited,
+    attachments,
+    resources,
+  };
+  const rendered = renderedBody(forExport);
+  archive.entries[`${base}.md`] = utf8.encode(markdownFile(forExport));
+  archive.entries[`${base}.html`] = utf8.encode(htmlFile(forExport, rendered));
+  if (mode === 'single') return;
+  const elements = archive.groups.get(group) ?? [];
+  elements.push(enexNote(forExport, rendered));
+  archive.groups.set(group, elements);
+  archive.index.push(indexEntry(note, contents.title, `${base}.md`, group));
+}
+
+function archiveName(notes: readonly NoteRecord[], mode: ExportMode, notebookName: string): string {
+  const date = new Date().toISOString().slice(0, 10);
+  if (mode === 'all') return `Marlix Notes ${date}.zip`;
+  if (mode === 'notebook') return `${safeName(notebookName)} ${date}.zip`;
+  return `${safeName(readNoteContents(notes[0]!).title)}.zip`;
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}

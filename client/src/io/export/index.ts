@@ -1,0 +1,3 @@
+export { exportNotes, buildArchive } from './exportNotes';
+export type { ExportMode } from './exportNotes';
+export { safeName, UniquePaths } from './safeName';

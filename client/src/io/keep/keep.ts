@@ -1,0 +1,2 @@
+// The entry of the "keep" chunk, loaded when a Google Keep import starts.
+export { importKeep } from './importKeep';
