@@ -11,7 +11,9 @@ from harness import Profile  # noqa: E402
 SETTLE_S = 2.0
 PAGE_UP = "(() => { const n = performance.getEntriesByType('navigation')[0];" \
           " return {now: performance.now(), up: n ? n.domContentLoadedEventStart : 0}; })()"
-BARE_READY = "!!(document.getElementById('app') && document.getElementById('app').dataset.server)"
+# The bare program has no bridge and no account: its page is settled once the client has put
+# its own screen in place of the boot splash.
+BARE_READY = "!!(document.getElementById('app') && !document.querySelector('#app > .boot'))"
 
 
 def filled_profile(bench, count):

@@ -3,6 +3,8 @@ the store with the cursor after them. Floor: the service's own time for the same
 the same records put in page-sized transactions, in the same web view."""
 import time
 
+import websocket
+
 from lib import Figure, SIGN_IN_SCREEN, database_of, page_bench, sign_in_page
 
 PAGE = 200  # notes per pull page of the local service
@@ -16,6 +18,8 @@ def wait_pulled(desktop, database, cursor, timeout):
                 return time.monotonic()
         except AssertionError:
             pass  # the page is reloading
+        except websocket.WebSocketTimeoutException:
+            pass  # the page is busy: on a loaded machine a pull can hold it for a while
         time.sleep(0.05)
     raise AssertionError(f"the store did not reach cursor {cursor} within {timeout} s")
 

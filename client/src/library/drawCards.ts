@@ -1,6 +1,6 @@
 import type { NotePreview, NoteRecord, Person, RegisterMap, Role } from '../model/records';
 import { noteMap } from '../store/workingSet';
-import { cardLayout, searchText } from '../frame/state/frameState';
+import { cardLayout, mainElement, searchText } from '../frame/state/frameState';
 import { el } from '../ui/el';
 import { notebookName, onNotebookAddress } from './cardChips';
 import { noteCard } from './noteCard';
@@ -74,9 +74,141 @@ function cardOf(note: NoteRecord, search: string, onNotebook: boolean): HTMLElem
   return element;
 }
 
-/** Drops the cards of notes that are gone. */
+/** The note's card when the one built is still right for it, else null. */
+function builtCard(note: NoteRecord, search: string, onNotebook: boolean): HTMLElement | null {
+  const cached = cards.get(note.id);
+  if (cached && unchanged(cached.inputs, note, search, onNotebook)) return cached.element;
+  // A card built for another search or address differs for sure; only records replaced by
+  // equal ones need their signature compared.
+  if (cached && cached.inputs.search === search && cached.inputs.onNotebook === onNotebook) {
+    const inputs = inputsOf(note, search, onNotebook);
+    if (cached.signature === cardSignature(inputs)) {
+      cached.inputs = inputs;
+      return cached.element;
+    }
+  }
+  return null;
+}
+
+/**
+ * Cards a block builds at once, from its top: a few screenfuls of the first column, or of the
+ * rows. Further down, each run of notes without a built card waits in a slot as high as the
+ * layout guesses those cards, laid out (see `.card`), and their cards are built when the slot
+ * comes near the view. A long list is thus drawn, and redrawn on every keystroke of a search,
+ * in the time of its first cards; the layout places a few hundred slots instead of thousands
+ * of cards; and memory holds the cards that were seen rather than all of them.
+ */
+export const BUILT_AT_ONCE = 12;
+/** Notes one slot waits for at most: a screenful or two of cards, built together. */
+const SLOT_NOTES = 16;
+/** How far beyond the view a slot is filled, so that scrolling meets built cards. */
+const FILL_MARGIN = '100% 0px';
+/** Time one slice of filling may take when the web view cannot tell what is in view. */
+const SLICE_MS = 8;
+
+/** A block of the last drawing per place in the list, with the elements it was made with. */
+interface DrawnBlock {
+  block: HTMLElement;
+  elements: HTMLElement[];
+  search: string;
+  onNotebook: boolean;
+  /** The slots placed in the block. */
+  slots: Slot[];
+}
+
+/** What a slot waits for, and where it was placed. */
+interface Slot {
+  element: HTMLElement;
+  ids: readonly string[];
+  drawn: DrawnBlock | null;
+}
+
+/** Slots by their first note, used again while they wait for the same notes. */
+const slots = new Map<string, Slot>();
+const slotOfElement = new WeakMap<Element, Slot>();
+
+const sameIds = (a: readonly string[], b: readonly NoteRecord[]): boolean =>
+  a.length === b.length && b.every((note, index) => a[index] === note.id);
+
+function slotFor(run: readonly NoteRecord[]): Slot {
+  const first = run[0]!.id;
+  const kept = slots.get(first);
+  if (kept && sameIds(kept.ids, run)) return kept;
+  if (kept) forget(kept);
+  const element = document.createElement('div');
+  element.className = 'card-slot';
+  element.style.setProperty('--waiting', String(run.length));
+  const slot: Slot = { element, ids: run.map((note) => note.id), drawn: null };
+  slots.set(first, slot);
+  slotOfElement.set(element, slot);
+  return slot;
+}
+
+function forget(slot: Slot): void {
+  if (slots.get(slot.ids[0]!) === slot) slots.delete(slot.ids[0]!);
+  filler?.unobserve(slot.element);
+}
+
+/** Builds the cards a slot waits for in its place, if the slot is still where it was put. */
+function fill(element: Element): void {
+  const slot = slotOfElement.get(element);
+  if (!slot) return;
+  const { drawn } = slot;
+  const index =
+    drawn && element.parentNode === drawn.block ? drawn.elements.indexOf(slot.element) : -1;
+  if (!drawn || index < 0 || slots.get(slot.ids[0]!) !== slot) {
+    filler?.unobserve(element);
+    return;
+  }
+  forget(slot);
+  const built: HTMLElement[] = [];
+  for (const id of slot.ids) {
+    const note = noteMap.get(id);
+    if (note) built.push(cardOf(note, drawn.search, drawn.onNotebook));
+  }
+  slot.element.replaceWith(...built);
+  drawn.elements.splice(index, 1, ...built);
+}
+
+/** Fills slots as they come near the view of the main list (or the page's, before it exists). */
+let filler: IntersectionObserver | null = null;
+let fillerRoot: Element | null = null;
+let waiting: Element[] = [];
+let sliceTimer: ReturnType<typeof setTimeout> | null = null;
+
+function watch(element: Element): void {
+  if (typeof IntersectionObserver !== 'function') {
+    // Without a way to see what is in view, slots are filled in order in short slices.
+    waiting.push(element);
+    sliceTimer ??= setTimeout(fillSlice, 0);
+    return;
+  }
+  const root = mainElement();
+  if (!filler || fillerRoot !== root) {
+    filler?.disconnect();
+    fillerRoot = root;
+    filler = new IntersectionObserver(
+      (entries) => {
+        for (const entry of entries) if (entry.isIntersecting) fill(entry.target);
+      },
+      { root, rootMargin: FILL_MARGIN },
+    );
+  }
+  filler.observe(element);
+}
+
+function fillSlice(): void {
+  sliceTimer = null;
+  const end = performance.now() + SLICE_MS;
+  while (waiting.length > 0 && performance.now() < end) fill(waiting.shift()!);
+  waiting = waiting.filter((element) => element.isConnected);
+  if (waiting.length > 0) sliceTimer = setTimeout(fillSlice, 0);
+}
+
+/** Drops the cards and slots of notes that are gone. */
 export function pruneCards(): void {
   for (const id of cards.keys()) if (!noteMap.has(id)) cards.delete(id);
+  for (const slot of slots.values()) if (slot.ids.some((id) => !noteMap.has(id))) forget(slot);
 }
 
 /**
@@ -89,28 +221,73 @@ const holdsCards = (block: HTMLElement, was: readonly Element[], wanted: readonl
   wanted.every((element, index) => was[index] === element && element.parentNode === block);
 
 /** The block of the last drawing per place in the list, kept while it shows the same cards. */
-const blocks = new Map<string, { block: HTMLElement; elements: HTMLElement[] }>();
+const blocks = new Map<string, DrawnBlock>();
 
 /**
  * A block of the notes' cards in the current layout ("cards grid" or "cards rows"), reusing
  * built cards. `place` names where in the list the block goes, so that a block showing the
- * same cards as last time is itself kept.
+ * same cards as last time is itself kept. Past the first `BUILT_AT_ONCE` notes, those without
+ * a built card wait in slots (see there).
  */
 export function drawCards(notes: readonly NoteRecord[], place = 'all'): HTMLElement {
   const search = searchText();
   const onNotebook = onNotebookAddress();
-  const elements = notes.map((note) => cardOf(note, search, onNotebook));
+  const elements: HTMLElement[] = [];
+  const placed: Slot[] = [];
+  let run: NoteRecord[] = [];
+  const endRun = (): void => {
+    if (run.length === 0) return;
+    const slot = slotFor(run);
+    placed.push(slot);
+    elements.push(slot.element);
+    run = [];
+  };
+  notes.forEach((note, index) => {
+    const card =
+      index < BUILT_AT_ONCE
+        ? cardOf(note, search, onNotebook)
+        : builtCard(note, search, onNotebook);
+    if (card) {
+      endRun();
+      elements.push(card);
+    } else {
+      run.push(note);
+      if (run.length === SLOT_NOTES) endRun();
+    }
+  });
+  endRun();
   pruneCards();
   const className = cardLayout() === 'list' ? 'cards rows' : 'cards grid';
   const last = blocks.get(place);
+  let drawn: DrawnBlock;
   if (
     last &&
     last.block.className === className &&
     holdsCards(last.block, last.elements, elements)
   ) {
-    return last.block;
+    drawn = last;
+    drawn.search = search;
+    drawn.onNotebook = onNotebook;
+  } else {
+    drawn = {
+      block: el('div', { class: className }, elements),
+      elements,
+      search,
+      onNotebook,
+      slots: placed,
+    };
+    blocks.set(place, drawn);
   }
-  const block = el('div', { class: className }, elements);
-  blocks.set(place, { block, elements });
-  return block;
+  if (last && last !== drawn) {
+    // Slots of the block this one replaces are watched no longer, or the observer would go on
+    // looking at every slot of every drawing.
+    const kept = new Set(placed);
+    for (const slot of last.slots) if (!kept.has(slot)) forget(slot);
+  }
+  drawn.slots = placed;
+  for (const slot of placed) {
+    slot.drawn = drawn;
+    watch(slot.element);
+  }
+  return drawn.block;
 }

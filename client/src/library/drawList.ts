@@ -1,8 +1,10 @@
 import { queryNotes, type ViewSpec } from '../model/query';
+import { searchTerms } from '../model/search';
 import type { NoteRecord } from '../model/records';
 import { fieldValue } from '../model/registers';
 import { notebookMap } from '../store/workingSet';
 import {
+  cardLayout,
   currentView,
   pendingInvites,
   searchText,
@@ -12,10 +14,12 @@ import {
 import { viewTitle } from '../frame/views/viewTitle';
 import { el } from '../ui/el';
 import { theComposer } from './composer';
+import { onNotebookAddress } from './cardChips';
 import { drawCards } from './drawCards';
 import { emptyNotice } from './emptyNotice';
 import { inviteBanner } from './invites';
 import { headSignature, listHead } from './listHead';
+import { listInputsUnchanged, takeListInputs } from './listInputs';
 import { foundHint } from './texts';
 
 /** Views that split their notes into "Pinned" and "Others". */
@@ -86,6 +90,77 @@ function noteParts(view: ViewSpec, notes: NoteRecord[]): HTMLElement[] {
   ];
 }
 
+/**
+ * The notes and their parts of the last drawing, with what they were drawn for. While the
+ * records are the same (`listInputsUnchanged`) and so is this key, they are drawn again as
+ * they are: an unchanged redraw neither queries nor looks at a single card.
+ */
+let drawnNotes: { key: string; notes: NoteRecord[]; parts: HTMLElement[] } | null = null;
+
+/**
+ * Recent answers of the query by view and search, kept while the records stay the same: a
+ * search corrected with backspace comes back to answers it had a moment ago, and a search
+ * typed further is looked for among the notes its shorter form found.
+ */
+interface Answer {
+  view: string;
+  terms: readonly string[];
+  notes: NoteRecord[];
+}
+const answers = new Map<string, Answer>();
+const ANSWERS_KEPT = 32;
+
+/**
+ * Whether every note that has all of `terms` also has all of `earlier`: each earlier term is
+ * part of one of the terms. Both must search, since the Notes view lists archived notes only
+ * while searching.
+ */
+const narrows = (terms: readonly string[], earlier: readonly string[]): boolean =>
+  earlier.length > 0 && earlier.every((old) => terms.some((term) => term.includes(old)));
+
+const hasEvery = (note: NoteRecord, terms: readonly string[]): boolean => {
+  const text = note.preview.search;
+  for (const term of terms) if (!text.includes(term)) return false;
+  return true;
+};
+
+function answerOf(view: ViewSpec, search: string): NoteRecord[] {
+  const viewKey = JSON.stringify(view);
+  const key = JSON.stringify([viewKey, search]);
+  let answer = answers.get(key);
+  if (!answer) {
+    const terms = searchTerms(search);
+    let narrowest: Answer | undefined;
+    for (const earlier of answers.values()) {
+      if (earlier.view !== viewKey || !narrows(terms, earlier.terms)) continue;
+      if (!narrowest || earlier.notes.length < narrowest.notes.length) narrowest = earlier;
+    }
+    // Among the earlier answer's notes, in its order, those with every term are the query's
+    // own answer: a note without an earlier term cannot have all of these.
+    const notes = narrowest
+      ? narrowest.notes.filter((note) => hasEvery(note, terms))
+      : queryNotes(view, search);
+    if (answers.size >= ANSWERS_KEPT) answers.delete(answers.keys().next().value!);
+    answer = { view: viewKey, terms, notes };
+    answers.set(key, answer);
+  }
+  return answer.notes;
+}
+
+function notesOf(view: ViewSpec, search: string): { notes: NoteRecord[]; parts: HTMLElement[] } {
+  const key = JSON.stringify([view, search, cardLayout(), onNotebookAddress()]);
+  const same = listInputsUnchanged();
+  if (drawnNotes?.key === key && same) return drawnNotes;
+  if (!same) {
+    answers.clear();
+    takeListInputs();
+  }
+  const notes = answerOf(view, search);
+  const parts = notes.length > 0 ? noteParts(view, notes) : [];
+  drawnNotes = { key, notes, parts };
+  return drawnNotes;
+}
+
 /** Whether the main element already holds exactly these children, in this order. */
 const holds = (main: Element, parts: readonly Element[]): boolean =>
   main.children.length === parts.length &&
@@ -102,7 +177,7 @@ export function drawList(): void {
   const { main, title } = elements;
   const view = currentView();
   const search = searchText();
-  const notes = queryNotes(view, search);
+  const { notes, parts: cardParts } = notesOf(view, search);
   const searching = search !== '';
 
   const parts: HTMLElement[] = [
@@ -116,7 +191,7 @@ export function drawList(): void {
   if (notes.length === 0) {
     parts.push(piece(`empty ${view.kind} ${searching}`, () => emptyNotice(view.kind, searching)));
   } else {
-    parts.push(...noteParts(view, notes));
+    parts.push(...cardParts);
   }
 
   if (holds(main, parts)) return;

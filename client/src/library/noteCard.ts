@@ -15,8 +15,12 @@ const openNote = (id: string): void => {
 };
 
 /** Devices without hover show card controls at all times (a touch screen has no pointer over). */
-const showsControlsAlways = (): boolean =>
-  typeof matchMedia === 'function' && matchMedia('(hover: none)').matches;
+let hoverless: MediaQueryList | null | undefined;
+const showsControlsAlways = (): boolean => {
+  // One query for every card: asking the web view anew per card costs more than the card.
+  hoverless ??= typeof matchMedia === 'function' ? matchMedia('(hover: none)') : null;
+  return hoverless?.matches === true;
+};
 
 /**
  * The picture of a note in the list, drawn from its preview and fields alone (no document is

@@ -136,6 +136,22 @@ describe('queryNotes order', () => {
     expect(ids(queryNotes({ kind: 'notes' }, ''))).toEqual(['b', 'e', 'a', 'c', 'd']);
   });
 
+  it('follows edits, new notes and removals between queries', () => {
+    const [a, b] = [note('a', { edited: 5 }), note('b', { edited: 9 })];
+    fill([a, b, note('c', { edited: 1 })]);
+    expect(ids(queryNotes({ kind: 'notes' }, ''))).toEqual(['b', 'a', 'c']);
+    a.edited = 10;
+    expect(ids(queryNotes({ kind: 'notes' }, ''))).toEqual(['a', 'b', 'c']);
+    b.edited = Number.NaN;
+    expect(ids(queryNotes({ kind: 'notes' }, ''))).toEqual(['a', 'c', 'b']);
+    noteMap.delete('c');
+    const d = note('d', { edited: 7 });
+    noteMap.set(d.id, d);
+    expect(ids(queryNotes({ kind: 'notes' }, ''))).toEqual(['a', 'd', 'b']);
+    noteMap.set('a', { ...a, edited: 0 });
+    expect(ids(queryNotes({ kind: 'notes' }, ''))).toEqual(['d', 'a', 'b']);
+  });
+
   it('orders reminders by their time, earliest first, unreadable times last', () => {
     fill([
       note('late', { reminder: '2024-03-01T00:00:00.000Z', edited: 9 }),

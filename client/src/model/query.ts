@@ -59,6 +59,43 @@ function inView(note: NoteRecord, view: ViewSpec, searching: boolean): boolean {
 }
 
 /**
+ * The notes in map order and, for the display order, their positions latest edited first (ties
+ * in map order); kept while the map holds the same records in the same order with the same
+ * edited times, which a search typed over an unchanged account leaves alone. The notes are
+ * matched in map order, the order their texts were read in, which keeps a scan of every text
+ * quick, and then taken in display order: that order is total, so a stable sort of any part of
+ * the notes is that part of the whole sorted.
+ */
+let seen: NoteRecord[] = [];
+let seenEdited = new Float64Array(0);
+let latestFirst = new Int32Array(0);
+
+function refreshOrder(): void {
+  if (seen.length === noteMap.size) {
+    let at = 0;
+    let same = true;
+    for (const note of noteMap.values()) {
+      // Object.is, so that a NaN edited time counts as unchanged.
+      if (seen[at] !== note || !Object.is(seenEdited[at], note.edited)) {
+        same = false;
+        break;
+      }
+      at += 1;
+    }
+    if (same) return;
+  }
+  seen = [...noteMap.values()];
+  seenEdited = Float64Array.from(seen, (note) => note.edited);
+  const positions = seen.map((_, position) => position);
+  latestFirst = Int32Array.from(sortedBy(positions, (position) => -seenEdited[position]!));
+}
+
+const includesEvery = (text: string, terms: readonly string[]): boolean => {
+  for (const term of terms) if (!text.includes(term)) return false;
+  return true;
+};
+
+/**
  * The notes of a view that match every search term, in display order: by due time in the
  * reminders view, else latest edited first. Ties keep map order.
  */
@@ -66,21 +103,26 @@ export function queryNotes(view: ViewSpec, search: string): NoteRecord[] {
   const terms = searchTerms(search);
   const searching = terms.length > 0;
   const wantBinned = view.kind === 'bin';
-  const found: NoteRecord[] = [];
-  for (const note of noteMap.values()) {
-    if (isBinned(note) !== wantBinned) continue;
-    if (searching) {
-      const text = note.preview.search;
-      if (!terms.every((term) => text.includes(term))) continue;
-    }
-    if (inView(note, view, searching)) found.push(note);
+  const wanted = (note: NoteRecord): boolean =>
+    isBinned(note) === wantBinned &&
+    (!searching || includesEvery(note.preview.search, terms)) &&
+    inView(note, view, searching);
+  if (view.kind === 'reminders') {
+    const found: NoteRecord[] = [];
+    for (const note of noteMap.values()) if (wanted(note)) found.push(note);
+    return sortedBy(found, reminderTime);
   }
-  if (view.kind === 'reminders') return sortedBy(found, reminderTime);
-  return sortedBy(found, (note) => -note.edited);
+  refreshOrder();
+  const chosen = new Uint8Array(seen.length);
+  for (let position = 0; position < seen.length; position++)
+    if (wanted(seen[position]!)) chosen[position] = 1;
+  const found: NoteRecord[] = [];
+  for (const position of latestFirst) if (chosen[position] === 1) found.push(seen[position]!);
+  return found;
 }
 
 /** The notes ordered by a numeric key, smallest first; the sort is stable, so ties keep order. */
-function sortedBy(notes: NoteRecord[], keyOf: (note: NoteRecord) => number): NoteRecord[] {
+function sortedBy<T>(notes: T[], keyOf: (note: T) => number): T[] {
   const keyed = notes.map((note) => {
     const key = keyOf(note);
     return { note, key: Number.isNaN(key) ? Infinity : key };

@@ -55,6 +55,11 @@ function closeOpenDatabase(): void {
   db = null;
 }
 
+/** Closes and forgets the open database, if any; later operations fail as before `openStore`. */
+export function closeStore(): void {
+  closeOpenDatabase();
+}
+
 /** Asks the browser not to evict the notes under storage pressure; its answer changes nothing. */
 function requestPersistence(): void {
   const storage = (globalThis.navigator as Navigator | undefined)?.storage;

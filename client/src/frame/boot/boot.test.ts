@@ -148,6 +148,37 @@ describe('the start', () => {
     }
   });
 
+  it('reads the notes of the account the service names, whichever signed in last', async () => {
+    const { openStore, putNote } = await import('../../store');
+    const { createNote } = await import('../../model');
+    await openStore(CACHED.sub);
+    const cachedNote = createNote({ kind: 'note' });
+    await putNote(cachedNote);
+    const other = { ...ANN, sub: `${ANN.sub}-other` };
+    await openStore(other.sub);
+    const otherNote = createNote({ kind: 'list' });
+    await putNote(otherNote);
+    localStorage.setItem('marlix-notes-me', JSON.stringify(CACHED));
+    serviceAnswers({ status: 200, body: other });
+    const page = await freshPage();
+    await page.startClient();
+    expect(page.model.currentUser.sub).toBe(other.sub);
+    expect([...page.store.noteMap.keys()]).toEqual([otherNote.id]);
+    // The store left open is the named account's.
+    page.store.noteMap.clear();
+    await page.store.loadAll();
+    expect([...page.store.noteMap.keys()]).toEqual([otherNote.id]);
+  });
+
+  it('leaves no store open when the account that signed in last is signed out', async () => {
+    localStorage.setItem('marlix-notes-me', JSON.stringify(CACHED));
+    serviceAnswers({ status: 401, body: { error: 'Signed out.' } });
+    const page = await freshPage();
+    await page.startClient();
+    expect(document.querySelector('.signin-card h1')?.textContent).toBe('Your notes, everywhere');
+    await expect(page.store.kvGet('cursor')).rejects.toThrow("The notes store isn't open.");
+  });
+
   it('keeps the answer for offline starts and takes the user from it', async () => {
     serviceAnswers({ status: 200, body: { ...ANN, extra: 'kept' } });
     const page = await freshPage();

@@ -2,7 +2,7 @@ import { apiRequest } from '../../account';
 import { invokeShell, isDesktop, listenShell } from '../../bridge';
 import { flushSaves } from '../../model';
 import { setCurrentUser } from '../../model/user';
-import { loadAll, openStore } from '../../store/notesStore';
+import { closeStore, loadAll, openStore } from '../../store/notesStore';
 import { isAccount, readCachedAccount, writeCachedAccount } from './accountInfo';
 import { startShell } from '../views/frame';
 import { chooseStart, type AccountOutcome } from './bootChoice';
@@ -26,10 +26,30 @@ async function askWhoIsSignedIn(): Promise<AccountOutcome> {
   }
 }
 
+/** The store of an account opened and read into memory; its failure waits for whoever uses it. */
+interface StoreLoad {
+  sub: string;
+  done: Promise<void>;
+}
+
+function loadStoreOf(sub: string): StoreLoad {
+  const done = openStore(sub).then(() => loadAll());
+  done.catch(() => undefined);
+  return { sub, done };
+}
+
 async function boot(): Promise<void> {
-  const start = chooseStart(await askWhoIsSignedIn(), readCachedAccount());
-  if (start.kind === 'signin') return showSignInScreen();
-  if (start.kind === 'offline') return showOfflineScreen();
+  const cached = readCachedAccount();
+  // Reading the notes takes longer than the service takes to answer who is signed in, so the
+  // account that signed in last is read meanwhile; an answer naming another account (or
+  // nobody) discards it.
+  const early = cached ? loadStoreOf(cached.sub) : null;
+  const start = chooseStart(await askWhoIsSignedIn(), cached);
+  if (start.kind !== 'client') {
+    await early?.done.catch(() => undefined);
+    closeStore();
+    return start.kind === 'signin' ? showSignInScreen() : showOfflineScreen();
+  }
   const { account } = start;
   setCurrentUser({
     sub: account.sub,
@@ -37,8 +57,13 @@ async function boot(): Promise<void> {
     email: account.email,
     email_verified: account.email_verified,
   });
-  await openStore(account.sub);
-  await loadAll();
+  if (early?.sub === account.sub) {
+    await early.done;
+  } else {
+    // Only after the early open has settled, so that its database cannot replace this one.
+    await early?.done.catch(() => undefined);
+    await loadStoreOf(account.sub).done;
+  }
   // Saves wait 250 ms after the last change; a page that is closed or reloaded meanwhile
   // writes them now rather than losing them.
   addEventListener('pagehide', () => void flushSaves().catch(() => undefined));

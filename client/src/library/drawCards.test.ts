@@ -1,0 +1,170 @@
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { setUserField } from '../model/setters';
+import { setCurrentUser } from '../model/user';
+import { noteMap, notebookMap } from '../store/workingSet';
+import {
+  setCardLayout,
+  setSearchText,
+  setShellElements,
+  setView,
+  shellElements,
+} from '../frame/state/frameState';
+import { el } from '../ui/el';
+import { BUILT_AT_ONCE } from './drawCards';
+import { drawList } from './drawList';
+import './libraryPart';
+import { sketchNote } from './testing/notes';
+
+/** Stands in for the web view's IntersectionObserver: the test says what came into view. */
+class FakeObserver {
+  static all: FakeObserver[] = [];
+  observed = new Set<Element>();
+  constructor(private readonly callback: IntersectionObserverCallback) {
+    FakeObserver.all.push(this);
+  }
+  observe(target: Element): void {
+    this.observed.add(target);
+  }
+  unobserve(target: Element): void {
+    this.observed.delete(target);
+  }
+  disconnect(): void {
+    this.observed.clear();
+  }
+  static show(target: Element): void {
+    for (const observer of FakeObserver.all) {
+      if (!observer.observed.has(target)) continue;
+      const entry = { target, isIntersecting: true } as unknown as IntersectionObserverEntry;
+      observer.callback([entry], observer as unknown as IntersectionObserver);
+    }
+  }
+}
+
+const main = () => shellElements()!.main;
+const block = () => main().querySelector<HTMLElement>('.cards')!;
+
+/** The block as its children show it: "id" per built card, "…n" per slot waiting for n notes. */
+function shown(): string[] {
+  return [...block().children].map((child) =>
+    child.classList.contains('card-slot')
+      ? `…${(child as HTMLElement).style.getPropertyValue('--waiting')}`
+      : (child as HTMLElement).dataset['id']!,
+  );
+}
+const slots = () => [...block().querySelectorAll('.card-slot')];
+
+let lists = 0;
+/** New notes, each test's own, in the order the list shows them (the first edited last). */
+function notes(count: number): string[] {
+  lists += 1;
+  const ids: string[] = [];
+  for (let i = 0; i < count; i++) {
+    const id = `l${lists}-${String(i).padStart(2, '0')}`;
+    sketchNote({ id, edited: 1000 - i, preview: { title: `note ${id}` } });
+    ids.push(id);
+  }
+  return ids;
+}
+
+beforeAll(() => {
+  vi.stubGlobal('IntersectionObserver', FakeObserver);
+  setShellElements({
+    search: el('input'),
+    syncButton: el('button'),
+    title: el('h1', { class: 'view-title' }),
+    sidebar: el('nav'),
+    main: el('main', { class: 'main' }),
+  });
+  document.body.append(main());
+});
+
+beforeEach(() => {
+  setCurrentUser({ sub: 'me', name: 'Me', email: 'me@example.org', email_verified: true });
+  setCardLayout('grid');
+  setView({ kind: 'notes' });
+  setSearchText('');
+  main().replaceChildren();
+});
+
+afterEach(() => {
+  noteMap.clear();
+  notebookMap.clear();
+});
+
+describe('a long list', () => {
+  it('builds its first cards at once and keeps the rest waiting, in order', () => {
+    const ids = notes(BUILT_AT_ONCE + 20);
+    drawList();
+    expect(shown()).toEqual([...ids.slice(0, BUILT_AT_ONCE), '…16', '…4']);
+  });
+
+  it('builds the cards of a slot in its place when it comes near the view', () => {
+    const ids = notes(BUILT_AT_ONCE + 20);
+    drawList();
+    FakeObserver.show(slots()[1]!);
+    expect(shown()).toEqual([...ids.slice(0, BUILT_AT_ONCE), '…16', ...ids.slice(-4)]);
+    FakeObserver.show(slots()[0]!);
+    expect(shown()).toEqual(ids);
+    expect(block().querySelector('.card-slot')).toBeNull();
+  });
+
+  it('redraws unchanged without moving anything, filled or waiting', () => {
+    const ids = notes(BUILT_AT_ONCE + 40);
+    drawList();
+    FakeObserver.show(slots()[1]!);
+    const before = [...block().children];
+    const changes: MutationRecord[] = [];
+    const observer = new MutationObserver((records) => changes.push(...records));
+    observer.observe(main(), { childList: true, subtree: true, attributes: true });
+    drawList();
+    // Another note changing redraws the list, and the waiting slots stay as they were.
+    setUserField(noteMap.get(ids[0]!)!, 'archived', false);
+    drawList();
+    changes.push(...observer.takeRecords());
+    observer.disconnect();
+    expect(changes).toEqual([]);
+    expect([...block().children]).toEqual(before);
+  });
+
+  it('never shows a card built for another search, nor fills a slot of an older drawing', () => {
+    const ids = notes(BUILT_AT_ONCE + 10);
+    drawList();
+    const old = slots()[0]!;
+    FakeObserver.show(old);
+    setSearchText('note');
+    drawList();
+    // The cards built earlier show no marks, so each note waits for a card with them.
+    expect(shown()).toEqual([...ids.slice(0, BUILT_AT_ONCE), '…10']);
+    FakeObserver.show(slots()[0]!);
+    expect(block().querySelectorAll('.card mark')).toHaveLength(ids.length);
+    setSearchText('');
+    drawList();
+    const stale = slots()[0]!;
+    // Archived, a note leaves the list and the notes after it wait in a slot of their own.
+    setUserField(noteMap.get(ids.at(-1)!)!, 'archived', true);
+    drawList();
+    FakeObserver.show(stale);
+    expect(stale.isConnected).toBe(false);
+    expect(shown()).toEqual([...ids.slice(0, BUILT_AT_ONCE), '…9']);
+  });
+
+  it('leaves out notes that went while their slot waited', () => {
+    const ids = notes(BUILT_AT_ONCE + 3);
+    drawList();
+    noteMap.delete(ids.at(-1)!);
+    FakeObserver.show(slots()[0]!);
+    expect(shown()).toEqual(ids.slice(0, -1));
+  });
+
+  it('fills every slot in short slices where nothing tells what is in view', async () => {
+    vi.stubGlobal('IntersectionObserver', undefined);
+    try {
+      const ids = notes(BUILT_AT_ONCE + 40);
+      drawList();
+      expect(slots().length).toBeGreaterThan(0);
+      await vi.waitFor(() => expect(shown()).toEqual(ids));
+    } finally {
+      vi.stubGlobal('IntersectionObserver', FakeObserver);
+    }
+  });
+});
