@@ -290,12 +290,13 @@ describe('sharing a note from its editor', () => {
         const role = share.getByRole('combobox', { name: `What ${guest.name} can do` });
         assert.equal(await role.inputValue(), 'editor');
         await role.selectOption('viewer');
-        // The guest's card turns view-only, and their editor opens read-only.
+        // The guest's open editor turns read-only at once, and so does their card.
+        await guestDevice.page.locator('.ed-meta .chip', { hasText: 'View only' }).waitFor();
+        assert.equal(await prose(guestDevice.page).getAttribute('contenteditable'), 'false');
         await panel(guestDevice.page).getByRole('button', { name: 'Close', exact: true }).click();
         const guestCard = guestDevice.page.locator(`.card[data-id="${note.id}"]`);
         await guestCard.locator('.chip', { hasText: 'View only' }).waitFor();
         await openCard(guestDevice.page, note.id);
-        await guestDevice.page.locator('.ed-meta .chip', { hasText: 'View only' }).waitFor();
         assert.equal(await prose(guestDevice.page).getAttribute('contenteditable'), 'false');
 
         await share.getByRole('button', { name: `Remove ${guest.name}` }).click();

@@ -3,6 +3,7 @@ import { applyAwarenessUpdate, Awareness, encodeAwarenessUpdate } from 'y-protoc
 import * as Y from 'yjs';
 import { changeNote, isNoteDocOpen, openNoteDoc, releaseNoteDoc } from '../docs/noteDocs';
 import { REMOTE_ORIGIN } from '../docs/origin';
+import { notifyChange } from '../model/changes';
 import { createNote } from '../model/create';
 import type { NoteRecord, Person } from '../model/records';
 import { fieldValue } from '../model/registers';
@@ -328,6 +329,30 @@ describe('read-only panel of a viewer', () => {
       'Archive',
       'More',
     ]);
+  });
+
+  it.each([
+    ['made a viewer while the note is open turns read-only at once', 'editor', 'viewer', true],
+    ['made an editor again while the note is open can edit at once', 'viewer', 'editor', false],
+  ] as const)('%s', async (_name, before, after, readOnly) => {
+    const onClosed = vi.fn();
+    const note = noteWith((doc) => doc.getText('title').insert(0, 'Shared'));
+    note.role = before;
+    openEditor(note.id, { onClosed });
+    expect(titleField().readOnly).toBe(!readOnly);
+    note.role = after;
+    notifyChange({ note: note.id });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(openEditorId()).toBe(note.id);
+    expect(document.querySelectorAll('.editor-panel')).toHaveLength(1);
+    expect(titleField().readOnly).toBe(readOnly);
+    expect(titleField().value).toBe('Shared');
+    expect(document.querySelector<HTMLElement>('.fmt-bar')!.hidden).toBe(readOnly);
+    expect(document.querySelector('.ProseMirror')!.getAttribute('contenteditable')).toBe(
+      String(!readOnly),
+    );
+    // Still the same place in the route: nothing was closed for the person.
+    expect(onClosed).not.toHaveBeenCalled();
   });
 
   it('keeps a viewer checklist read-only', () => {

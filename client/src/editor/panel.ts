@@ -94,6 +94,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
   const stopRelay = relayPresence(id, awareness);
 
   let closed = false;
+  let handingOver = false;
   let mounted: MountedBody | undefined;
   let kindSeen = kindOf(note);
   const handle: OpenPanel = { id, close: () => close() };
@@ -286,7 +287,12 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
   const stopKindWatch = onNotesChanged(() => {
     if (closed) return;
     const current = noteMap.get(id);
-    if (current && kindOf(current) !== kindSeen) mountBody();
+    if (!current) return;
+    // A role changed by the owner while the note is open (made a viewer, or an editor again)
+    // reaches every part of the panel at once: it is built again on the same note, so no part
+    // keeps offering an edit the service would refuse.
+    if (canEdit(current) === readOnly) handOver();
+    else if (kindOf(current) !== kindSeen) mountBody();
   });
   awareness.on('change', refresh);
 
@@ -310,6 +316,13 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
   };
   document.addEventListener('keydown', onEscape);
 
+  /** Closes this panel and opens a new one on the same note, in the same place in the route. */
+  function handOver(): void {
+    handingOver = true;
+    close();
+    openEditor(id, { ...options, isNew: false });
+  }
+
   function close(): void {
     if (closed) return;
     closed = true;
@@ -330,6 +343,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     panel.remove();
     document.body.classList.remove('editing');
     if (openPanel === handle) openPanel = undefined;
+    if (handingOver) return;
     dropIfLeftEmpty();
     options.onClosed?.();
   }
