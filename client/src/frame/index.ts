@@ -1,7 +1,7 @@
 export { startClient } from './boot/boot';
 export { signOut } from './actions/signOut';
 export { registerServiceWorker } from './boot/serviceWorker';
-export { startShell } from './views/frame';
+export { startFrame } from './views/frame';
 export { applyRoute } from './routing/applyRoute';
 export { leave, listRoute } from './routing/leave';
 export { newNote, DEFAULT_NOTEBOOK_KEY } from './actions/newNote';
@@ -16,9 +16,9 @@ export {
   pendingInvites,
   setInvites,
   mainElement,
-  shellElements,
+  frameElements,
   type InviteEntry,
-  type ShellElements,
+  type FrameElements,
 } from './state/frameState';
 export type { CardLayout } from './state/cardLayout';
 export { installParts, installLibrary } from './parts/installed';

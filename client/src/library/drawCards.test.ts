@@ -5,9 +5,9 @@ import { noteMap, notebookMap } from '../store/workingSet';
 import {
   setCardLayout,
   setSearchText,
-  setShellElements,
+  setFrameElements,
   setView,
-  shellElements,
+  frameElements,
 } from '../frame/state/frameState';
 import { el } from '../ui/el';
 import { BUILT_AT_ONCE } from './drawCards';
@@ -40,7 +40,7 @@ class FakeObserver {
   }
 }
 
-const main = () => shellElements()!.main;
+const main = () => frameElements()!.main;
 const block = () => main().querySelector<HTMLElement>('.cards')!;
 
 /** The block as its children show it: "id" per built card, "…n" per slot waiting for n notes. */
@@ -68,7 +68,7 @@ function notes(count: number): string[] {
 
 beforeAll(() => {
   vi.stubGlobal('IntersectionObserver', FakeObserver);
-  setShellElements({
+  setFrameElements({
     search: el('input'),
     syncButton: el('button'),
     title: el('h1', { class: 'view-title' }),

@@ -7,9 +7,9 @@ import {
   setCardLayout,
   setInvites,
   setSearchText,
-  setShellElements,
+  setFrameElements,
   setView,
-  shellElements,
+  frameElements,
   type InviteEntry,
 } from '../frame/state/frameState';
 import { el } from '../ui/el';
@@ -26,7 +26,7 @@ const sync = vi.hoisted(() => ({ runSync: vi.fn(async () => undefined) }));
 vi.mock('../account', () => api);
 vi.mock('../sync', () => sync);
 
-const main = () => shellElements()!.main;
+const main = () => frameElements()!.main;
 
 /** The list as a reader meets it: headings, hints, banners and cards, in order. */
 function outline(): string[] {
@@ -58,7 +58,7 @@ const titled = (title: string, sketch: Parameters<typeof sketchNote>[0] = {}) =>
   sketchNote({ ...sketch, preview: { title, ...sketch.preview } });
 
 beforeAll(() => {
-  setShellElements({
+  setFrameElements({
     search: el('input'),
     syncButton: el('button'),
     title: el('h1', { class: 'view-title' }),

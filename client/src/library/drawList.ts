@@ -8,7 +8,7 @@ import {
   currentView,
   pendingInvites,
   searchText,
-  shellElements,
+  frameElements,
   type InviteEntry,
 } from '../frame/state/frameState';
 import { viewTitle } from '../frame/views/viewTitle';
@@ -172,7 +172,7 @@ const holds = (main: Element, parts: readonly Element[]): boolean =>
  * nothing is moved. The signed-out banner, once shown, stays first until the page reloads.
  */
 export function drawList(): void {
-  const elements = shellElements();
+  const elements = frameElements();
   if (!elements) return;
   const { main, title } = elements;
   const view = currentView();

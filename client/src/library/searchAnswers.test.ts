@@ -8,16 +8,16 @@ import {
   currentView,
   setCardLayout,
   setSearchText,
-  setShellElements,
+  setFrameElements,
   setView,
-  shellElements,
+  frameElements,
 } from '../frame/state/frameState';
 import { el } from '../ui/el';
 import { drawList } from './drawList';
 import './libraryPart';
 import { sketchNote } from './testing/notes';
 
-const main = () => shellElements()!.main;
+const main = () => frameElements()!.main;
 /** The ids the list shows, built or waiting: the found-count hint counts them all. */
 const count = () => main().querySelector('.hint')?.textContent ?? '';
 const firstIds = () =>
@@ -38,7 +38,7 @@ function expectQueryAnswer(search: string): void {
 const words = ['meet', 'meeting', 'met', 'teem', 'mere', 'emit', 'time', 'item'];
 
 beforeAll(() => {
-  setShellElements({
+  setFrameElements({
     search: el('input'),
     syncButton: el('button'),
     title: el('h1', { class: 'view-title' }),

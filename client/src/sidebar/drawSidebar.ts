@@ -1,6 +1,6 @@
 import { isApp, platformName } from '../bridge/platform';
 import { routeOf } from '../frame/routing/addresses';
-import { currentView, shellElements } from '../frame/state/frameState';
+import { currentView, frameElements } from '../frame/state/frameState';
 import { allTags, listNotebooks, type ViewSpec } from '../model/query';
 import type { NotebookRecord } from '../model/records';
 import { fieldValue } from '../model/registers';
@@ -53,7 +53,7 @@ function notebookLink(view: ViewSpec, notebook: NotebookRecord, notes: number): 
 
 /** Redraws the sidebar, unless what it shows is unchanged since the last drawing. */
 export function drawSidebar(): void {
-  const sidebar = shellElements()?.sidebar;
+  const sidebar = frameElements()?.sidebar;
   if (!sidebar) return;
   const view = currentView();
   const notebooks = listNotebooks();

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../account/apiError';
 import { changeNote } from '../docs/noteDocs';
 import { DEFAULT_NOTEBOOK_KEY } from '../frame/actions/newNote';
-import { setShellElements, setView } from '../frame/state/frameState';
+import { setFrameElements, setView } from '../frame/state/frameState';
 import { person, sketchNote, sketchNotebook } from '../library/testing/notes';
 import type { ViewSpec } from '../model/query';
 import type { NoteRecord } from '../model/records';
@@ -44,7 +44,7 @@ beforeEach(() => {
   location.hash = '';
   api.apiRequest.mockReset();
   sidebar = el('nav');
-  setShellElements({
+  setFrameElements({
     search: el('input'),
     syncButton: el('button'),
     title: el('h1'),

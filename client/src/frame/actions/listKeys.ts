@@ -1,6 +1,6 @@
 import { parts } from '../parts/installed';
 import { newNote } from './newNote';
-import { shellElements } from '../state/frameState';
+import { frameElements } from '../state/frameState';
 
 /** Keys typed into these belong to the field, not to the list. */
 const TYPING_TARGETS = 'input, textarea, [contenteditable="true"]';
@@ -28,6 +28,6 @@ export function onListKey(event: KeyboardEvent): void {
       return;
     case '/':
       event.preventDefault();
-      shellElements()?.search.focus();
+      frameElements()?.search.focus();
   }
 }

@@ -4,7 +4,7 @@ import { flushSaves } from '../../model';
 import { setCurrentUser } from '../../model/user';
 import { closeStore, loadAll, openStore } from '../../store/notesStore';
 import { isAccount, readCachedAccount, writeCachedAccount } from './accountInfo';
-import { startShell } from '../views/frame';
+import { startFrame } from '../views/frame';
 import { chooseStart, type AccountOutcome } from './bootChoice';
 import { newNote } from '../actions/newNote';
 import { parts } from '../parts/installed';
@@ -73,7 +73,7 @@ async function boot(): Promise<void> {
     awareness: (noteId, update) => parts.live.applyRemoteAwareness(noteId, update),
     reminder: (message) => parts.reminders.fromServer(message),
   });
-  startShell(signOut, () => {
+  startFrame(signOut, () => {
     location.hash = '#/settings';
   });
   parts.reminders.startReminders();

@@ -13,14 +13,14 @@ import type {
   SettingsModule,
   SyncPart,
 } from './parts';
-import { currentView, searchText, shellElements } from '../state/frameState';
+import { currentView, searchText, frameElements } from '../state/frameState';
 import { titleOf } from '../views/viewTitle';
 
 export const placeholderLibrary: LibraryPart = {
   // The sidebar is always installed by the entry module; until then there is nothing to draw.
   drawSidebar() {},
   drawList() {
-    const elements = shellElements();
+    const elements = frameElements();
     if (!elements) return;
     const view = currentView();
     elements.title.textContent = titleOf(view);

@@ -11,7 +11,7 @@ export interface InviteEntry {
 }
 
 /** The page elements the shell makes once and the views draw into. */
-export interface ShellElements {
+export interface FrameElements {
   search: HTMLInputElement;
   syncButton: HTMLButtonElement;
   title: HTMLHeadingElement;
@@ -29,7 +29,7 @@ const state = {
   // Read once, when the module loads.
   layout: readLayout(),
   invites: [] as InviteEntry[],
-  elements: null as ShellElements | null,
+  elements: null as FrameElements | null,
 };
 
 export function currentView(): ViewSpec {
@@ -65,12 +65,12 @@ export function setInvites(invites: readonly InviteEntry[]): void {
   state.invites = [...invites];
 }
 
-/** The shell's elements, or null before `startShell` has built the page frame. */
-export function shellElements(): ShellElements | null {
+/** The shell's elements, or null before `startFrame` has built the page frame. */
+export function frameElements(): FrameElements | null {
   return state.elements;
 }
 
-export function setShellElements(elements: ShellElements): void {
+export function setFrameElements(elements: FrameElements): void {
   state.elements = elements;
 }
 

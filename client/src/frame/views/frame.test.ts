@@ -4,9 +4,9 @@ import type { NotebookRecord } from '../../model/records';
 import { setCurrentUser } from '../../model/user';
 import { noteMap, notebookMap } from '../../store/workingSet';
 import { el } from '../../ui/el';
-import { startShell } from './frame';
+import { startFrame } from './frame';
 import { installParts } from '../parts/installed';
-import { cardLayout, currentView, searchText, shellElements } from '../state/frameState';
+import { cardLayout, currentView, searchText, frameElements } from '../state/frameState';
 import { closePanel, fakeParts, type FakeParts } from '../parts/testing/fakeParts';
 
 /** The layout stored before the page loaded: the shell reads it once, at module load. */
@@ -38,7 +38,7 @@ function notebook(id: string): NotebookRecord {
 }
 
 function elements() {
-  const found = shellElements();
+  const found = frameElements();
   if (!found) throw new Error('the shell has not started');
   return found;
 }
@@ -60,11 +60,11 @@ beforeAll(async () => {
   fake = fakeParts();
   installParts(fake);
   history.replaceState(null, '', '#/archive');
-  startShell(signOut, openSettings);
+  startFrame(signOut, openSettings);
   atStart = {
     view: currentView(),
     drawings: [...fake.drawings],
-    syncState: shellElements()?.syncButton.dataset['state'],
+    syncState: frameElements()?.syncButton.dataset['state'],
   };
 });
 

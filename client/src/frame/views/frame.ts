@@ -3,7 +3,7 @@ import { clear, el } from '../../ui/el';
 import { onListKey } from '../actions/listKeys';
 import { parts } from '../parts/installed';
 import { applyRoute } from '../routing/applyRoute';
-import { setShellElements } from '../state/frameState';
+import { setFrameElements } from '../state/frameState';
 import { showSyncStatus } from './syncButton';
 import { topBar } from './topBar';
 
@@ -11,7 +11,7 @@ import { topBar } from './topBar';
  * Builds the library's frame in place of the boot splash and starts routing. Runs once per
  * page; nothing is torn down, since signing out or in reloads or leaves the page.
  */
-export function startShell(signOut: () => void, openSettings: () => void): void {
+export function startFrame(signOut: () => void, openSettings: () => void): void {
   const app = document.getElementById('app');
   if (!app) throw new Error('The page has no element "app".');
 
@@ -19,7 +19,7 @@ export function startShell(signOut: () => void, openSettings: () => void): void 
   const sidebar = el('nav', { class: 'side', 'aria-label': 'Views' });
   const main = el('main', { class: 'main' });
   const title = el('h1', { class: 'view-title' });
-  setShellElements({ search: bar.search, syncButton: bar.syncButton, title, sidebar, main });
+  setFrameElements({ search: bar.search, syncButton: bar.syncButton, title, sidebar, main });
   clear(
     app,
     bar.header,
