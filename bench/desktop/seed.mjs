@@ -4,6 +4,7 @@
 // Prints the number of notes the service accepted.
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
+import { pushedNote } from '../../client/bench/pushedNote.mjs';
 
 const require = createRequire(join(import.meta.dirname, '..', '..', 'client', 'package.json'));
 const Y = require('yjs');
@@ -37,17 +38,7 @@ const t = Date.now();
 for (let start = 0; start < count; start += PER_PUSH) {
   const notes = [];
   for (let i = start; i < Math.min(count, start + PER_PUSH); i++) {
-    notes.push({
-      id: crypto.randomUUID(),
-      f: {
-        kind: { v: 'note', t },
-        colour: { v: 'default', t },
-        notebook: { v: null, t },
-        binned: { v: false, t },
-      },
-      u: { pinned: { v: false, t }, archived: { v: false, t }, tags: { v: ['bench'], t } },
-      updates: [noteUpdate(i)],
-    });
+    notes.push(pushedNote(noteUpdate(i), t));
   }
   const response = await fetch(`${origin}/api/sync`, {
     method: 'POST',

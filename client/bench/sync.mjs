@@ -4,6 +4,7 @@
 // harness page, starts the service on a free loopback port and stops everything at the end.
 // Figures are wall-clock and move with the machine's load; nothing here passes or fails.
 import * as Y from 'yjs';
+import { pushedNote } from './pushedNote.mjs';
 import {
   buildHarness,
   Device,
@@ -35,17 +36,7 @@ async function seed(service, token) {
   for (let start = 0; start < NOTES; start += PER_PUSH) {
     const notes = [];
     for (let i = start; i < Math.min(NOTES, start + PER_PUSH); i++) {
-      notes.push({
-        id: crypto.randomUUID(),
-        f: {
-          kind: { v: 'note', t },
-          colour: { v: 'default', t },
-          notebook: { v: null, t },
-          binned: { v: false, t },
-        },
-        u: { pinned: { v: false, t }, archived: { v: false, t }, tags: { v: ['bench'], t } },
-        updates: [noteUpdate(i)],
-      });
+      notes.push(pushedNote(noteUpdate(i), t));
     }
     const reply = await service.call(token, 'POST', '/api/sync', { notebooks: [], notes });
     if (reply.ok.length !== notes.length) throw new Error('the service refused seeded notes');
