@@ -1,0 +1,312 @@
+"""What the desktop journeys share: the real program, built against the local notes service
+(scripts/desktop-e2e builds it and starts the service), run as one or more devices, each with its
+own home and, past the first, its own session bus.
+
+The program is left as built: it runs in a private mount namespace whose system CA bundle also
+holds the service's test authority (as in tests/functional/test_sign_in.py).
+"""
+import datetime
+import json
+import os
+import shutil
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+import urllib.request
+import uuid
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "functional"))
+
+import harness  # noqa: E402
+from account_service import SYSTEM_BUNDLE, private_namespace_available  # noqa: E402
+from harness import Profile, Program, wait_for, windows_named  # noqa: E402
+
+MAIN_TITLE = "Marlix Notes"
+FOCUSED = "document.activeElement && document.activeElement.matches({selector})"
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+DEVSERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "devserver")
+TOASTS = """[...document.querySelectorAll('.toast')].map(t => ({
+  text: t.firstChild.textContent, action: t.querySelector('.toast-act')?.textContent ?? null}))"""
+
+
+def toast_reached(text):
+    """A page expression: for the toast with the text, whether it lies in the Settings dialog and
+    whether a pointer at its close button reaches that button (nothing inert or covering it)."""
+    return ("(() => { const t = [...document.querySelectorAll('.toast')]"
+            f".find(t => t.firstChild.textContent === {json.dumps(text)}); if (!t) return null;"
+            " const b = t.querySelector('button[aria-label=\"Close\"]'); const r = b.getBoundingClientRect();"
+            " const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);"
+            " return {inDialog: !!t.closest('dialog.settings'), onTop: !!hit && b.contains(hit)}; })()")
+
+
+SERVICE = os.environ.get("MARLIX_E2E_SERVICE", "https://127.0.0.1:18787")
+SERVICE_CA = os.environ.get("MARLIX_E2E_CA", "")
+harness.BINARY = os.environ.get("MARLIX_E2E_BINARY", harness.BINARY)
+
+SIGN_IN_TITLE = "Sign in to Marlix Notes"
+SIGN_IN_BUTTON = "Sign in with Marlix ID"
+ACCOUNT = {"sub": "dev", "name": "Dev User", "email": "dev@example.test", "initials": "DU"}
+
+SIGN_IN_SCREEN = ("[...document.querySelectorAll('button')]"
+                  f".some(b => b.textContent === {json.dumps(SIGN_IN_BUTTON)})")
+LIBRARY = """(() => {
+  const account = document.querySelector('header.topbar button[aria-label="Your account"]');
+  const views = document.querySelector('nav.side');
+  return account && views ? {title: account.title, initials: account.textContent.trim(),
+                             views: views.innerText} : null;
+})()"""
+
+
+def trusting_wrapper(bundle):
+    """Starts the program with `bundle` in place of the system's CA bundle, for it alone."""
+    script = 'mount --bind "$1" "$2" && shift 2 && exec "$@"'
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", bundle, SYSTEM_BUNDLE]
+
+
+class ShellCalls:
+    """Records the names of the commands the main page sends to the shell, with no hook in the
+    program: the bridge keeps everything it calls out of the page's reach, so the inspector puts
+    a breakpoint that never stops on the bridge's sending line, whose action appends the
+    command's name to a page global. The breakpoint is set by script address, so it comes back
+    in every load of the page."""
+
+    SEND_LINE = "post(names.length ?"
+    RECORD = "(window.__e2eShellCalls = window.__e2eShellCalls || []).push(message.cmd)"
+
+    def __init__(self, program):
+        self.program = program
+        program.evaluate("1")  # connects
+        events = []
+        self._call("Debugger.enable", {}, events)
+        # Breakpoints start out inactive until a front end turns them on.
+        self._call("Debugger.setBreakpointsActive", {"active": True})
+        self._call("Runtime.evaluate", {"expression": "1"}, events)
+        scripts = [e["params"] for e in events if e.get("method") == "Debugger.scriptParsed"]
+        for script in scripts:
+            if not script.get("url", "").startswith("user-script:"):
+                continue
+            source = self._call("Debugger.getScriptSource", {"scriptId": script["scriptId"]})["scriptSource"]
+            for number, line in enumerate(source.split("\n")):
+                column = line.find(self.SEND_LINE)
+                if column < 0:
+                    continue
+                self._call("Debugger.setBreakpointByUrl", {
+                    "url": script["url"], "lineNumber": script.get("startLine", 0) + number,
+                    "columnNumber": column,
+                    "options": {"autoContinue": True, "actions": [{"type": "evaluate", "data": self.RECORD}]},
+                })
+                return
+        raise AssertionError(f"no bridge script among {[s.get('url') for s in scripts]}")
+
+    def names(self):
+        """The commands sent since the page last loaded."""
+        return self.program.evaluate("window.__e2eShellCalls || []")
+
+    def _call(self, method, params, events=None):
+        """One inspector call on the harness's connection, keeping the events that came meanwhile
+        (the harness's own call answers only Runtime results)."""
+        program = self.program
+        inner_id = next(program._ids)
+        program._socket.send(json.dumps({
+            "id": next(program._ids), "method": "Target.sendMessageToTarget",
+            "params": {"targetId": program._target,
+                       "message": json.dumps({"id": inner_id, "method": method, "params": params})},
+        }))
+        while True:
+            message = json.loads(program._socket.recv())
+            if message.get("method") != "Target.dispatchMessageFromTarget":
+                continue
+            inner = json.loads(message["params"]["message"])
+            if inner.get("id") == inner_id:
+                if "error" in inner:
+                    raise AssertionError(f"{method} failed: {inner['error']}")
+                return inner["result"]
+            if events is not None and "method" in inner:
+                events.append(inner)
+
+
+class Output:
+    """Drains the program's output as it comes (a full pipe would stall it) to show on failure."""
+
+    def __init__(self, proc):
+        self.text = []
+        self.threads = [threading.Thread(target=self._read, args=(pipe,), daemon=True)
+                        for pipe in (proc.stdout, proc.stderr)]
+        for thread in self.threads:
+            thread.start()
+
+    def _read(self, pipe):
+        try:
+            for line in iter(pipe.readline, b""):
+                self.text.append(line.decode(errors="replace"))
+        except (OSError, ValueError):
+            pass
+
+    def tail(self, lines=40):
+        return "".join(self.text[-lines:])
+
+
+class PrivateBus:
+    """A session bus of one device's own, so two programs on one display do not find each other
+    as the same program (the first instance owns the program's name on its bus)."""
+
+    def __init__(self):
+        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             check=True, capture_output=True, text=True).stdout.split()
+        self.address, self.pid = out[0], int(out[1])
+
+    def stop(self):
+        try:
+            os.kill(self.pid, 15)
+        except ProcessLookupError:
+            pass
+
+
+class Device:
+    """One of the account's devices: the program in a home of its own, trusting the service."""
+
+    def __init__(self, own_bus=False):
+        self.folder = tempfile.mkdtemp(prefix="marlix-e2e-ca-")
+        bundle = os.path.join(self.folder, "ca-certificates.crt")
+        with open(bundle, "wb") as out:
+            for part in (SYSTEM_BUNDLE, SERVICE_CA):
+                with open(part, "rb") as f:
+                    out.write(f.read().rstrip(b"\n") + b"\n")
+        self.bus = PrivateBus() if own_bus else None
+        env = {"DBUS_SESSION_BUS_ADDRESS": self.bus.address} if self.bus else None
+        self.profile = Profile()
+        self.program = Program(self.profile, wrapper=trusting_wrapper(bundle), env=env)
+        self.output = Output(self.program.proc)
+        self.sign_in_page = None
+
+    def stop(self):
+        if self.sign_in_page and self.sign_in_page._socket:
+            self.sign_in_page._socket.close()
+        self.program.stop()
+        if self.bus:
+            self.bus.stop()
+        self.profile.remove()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def library(self, timeout=30):
+        return self.program.wait_page(LIBRARY, timeout=timeout)
+
+    def sign_in(self, sub=ACCOUNT["sub"], email=None, name=""):
+        """Signs in through the sign-in window and waits for the library: as one of the service's
+        seeded accounts (`sub`), or with an e-mail address, which makes the account on first use."""
+        program = self.program
+        program.wait_page(SIGN_IN_SCREEN, timeout=30)
+        program.evaluate("[...document.querySelectorAll('button')]"
+                         f".find(b => b.textContent === {json.dumps(SIGN_IN_BUTTON)}).click()")
+        wait_for(lambda: windows_named(SIGN_IN_TITLE), timeout=20, what="the sign-in window")
+        self.sign_in_page = program.page(f"{SERVICE}/oauth/v2/authorize")
+        if email is None:
+            choose = f"document.querySelector('button.user[value=\"{sub}\"]')"
+            self.sign_in_page.wait_page(f"!!{choose}")
+            self.sign_in_page.evaluate(f"{choose}.click(), true")
+        else:
+            self.sign_in_page.wait_page("!!document.querySelector('input[name=email]')")
+            self.sign_in_page.evaluate(
+                "(() => { const f = document.querySelector('input[name=email]').form;"
+                f" f.elements.name.value = {json.dumps(name)}; f.elements.email.value = {json.dumps(email)};"
+                " f.requestSubmit(); return true; })()")
+        wait_for(lambda: not windows_named(SIGN_IN_TITLE), timeout=20, what="the sign-in window to close")
+        return self.library()
+
+    def token(self):
+        return self.program.evaluate("localStorage.getItem('marlix-notes-token')")
+
+
+def fresh_email(what):
+    """An address no earlier run has used, so each journey starts with an empty account."""
+    return f"{what}-{uuid.uuid4().hex[:10]}@example.test"
+
+
+def service_call(token, method, path, body=None):
+    """One call on the notes service as the token's device would make it; answers the JSON."""
+    data = json.dumps(body).encode() if body is not None else None
+    request = urllib.request.Request(f"{SERVICE}{path}", data=data, method=method,
+                                     headers={"Content-Type": "application/json",
+                                              "Authorization": f"Bearer {token}"})
+    with urllib.request.urlopen(request, context=ssl.create_default_context(cafile=SERVICE_CA)) as answer:
+        return json.load(answer)
+
+
+def title_update(title):
+    """A document update holding only a title, as another device's editor makes it."""
+    script = ("import * as Y from 'yjs'; const doc = new Y.Doc(); doc.getText('title').insert(0, process.argv[1]);"
+              " console.log(Buffer.from(Y.encodeStateAsUpdate(doc)).toString('base64'))")
+    return subprocess.run([shutil.which("node") or "node", "--input-type=module", "-e", script, title],
+                          cwd=DEVSERVER, check=True, capture_output=True, text=True).stdout.strip()
+
+
+def push_note(token, title, **fields):
+    """Stores a new note with a title at the service, as another of the account's devices would;
+    running clients hear of it on their live channel. `fields` override the note's own fields."""
+    note_id = str(uuid.uuid4())
+    stamp = int(datetime.datetime.now().timestamp() * 1000)
+    own = {"kind": "note", "colour": "default", "notebook": None, "binned": False, "reminder": None}
+    own.update(fields)
+    body = {"notebooks": [], "notes": [{
+        "id": note_id, "f": {k: {"v": v, "t": stamp} for k, v in own.items()},
+        "u": {"pinned": {"v": False, "t": stamp}, "archived": {"v": False, "t": stamp},
+              "tags": {"v": [], "t": stamp}},
+        "updates": [title_update(title)]}]}
+    reply = service_call(token, "POST", "/api/sync", body)
+    if reply.get("ok") != [note_id]:
+        raise AssertionError(f"the service did not take the note: {reply}")
+    return note_id
+
+
+needs_private_namespace = unittest.skipUnless(
+    private_namespace_available(), "needs root and unshare to give the program a CA bundle that trusts the service")
+
+
+class DesktopTestCase(unittest.TestCase):
+    """A test with one device started; `add_device` starts more, all stopped at the end."""
+
+    def setUp(self):
+        self.assertTrue(os.path.isfile(SERVICE_CA), f"no service authority at {SERVICE_CA!r} (MARLIX_E2E_CA)")
+        self.devices = []
+        self.device = self.add_device()
+        self.program = self.device.program
+
+    def add_device(self):
+        device = Device(own_bus=bool(self.devices))
+        self.devices.append(device)
+        return device
+
+    def tearDown(self):
+        for device in self.devices:
+            device.stop()
+        if os.environ.get("MARLIX_E2E_VERBOSE"):
+            self.show_output()
+
+    def show_output(self):
+        for number, device in enumerate(self.devices, 1):
+            sys.stderr.write(f"--- device {number}: program output (last lines)\n" + device.output.tail() + "\n")
+
+    def run(self, result=None):
+        # The program's own words are the first thing to read when a step times out.
+        failures = len(result.failures) + len(result.errors) if result else 0
+        outcome = super().run(result)
+        if result and len(result.failures) + len(result.errors) > failures and not os.environ.get("MARLIX_E2E_VERBOSE"):
+            self.show_output()
+        return outcome
+
+    def library(self):
+        return self.device.library()
+
+    def sign_in(self, **account):
+        return self.device.sign_in(**account)
+
+    def wait_focus(self, selector, program=None):
+        (program or self.program).wait_page(FOCUSED.format(selector=json.dumps(selector)), timeout=20)
