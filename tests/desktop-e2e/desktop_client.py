@@ -310,3 +310,120 @@ class DesktopTestCase(unittest.TestCase):
 
     def wait_focus(self, selector, program=None):
         (program or self.program).wait_page(FOCUSED.format(selector=json.dumps(selector)), timeout=20)
+
+
+# -- real hands on one device's window: the pointer and the keyboard through the X server --------
+# Every device's main window has the same title, so a device finds its own by its process. With no
+# window manager on the virtual display the windows lie on one another at the same place: the one
+# acted on is raised and given the keyboard first.
+
+def main_window(device, timeout=20):
+    """The id of the device's visible main window. A pop-up of the program's (a drag's picture,
+    a list's menu) may carry the same name, but it is placed by the program itself, past any
+    window manager: that is what leaves it out."""
+    from Xlib import display
+
+    def find():
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(device.program.proc.pid),
+                              "--name", f"^{MAIN_TITLE}$"], capture_output=True, text=True).stdout.split()
+        screen = display.Display()
+        try:
+            own = [w for w in out
+                   if not screen.create_resource_object("window", int(w)).get_attributes().override_redirect]
+        finally:
+            screen.close()
+        return own[0] if len(own) == 1 else None
+    return wait_for(find, timeout=timeout, what="the device's one main window")
+
+
+def bring_forward(device):
+    """Raises the device's main window over the others and gives it the keyboard."""
+    window = main_window(device)
+    xdotool("windowraise", window)
+    xdotool("windowfocus", "--sync", window)
+    return window
+
+
+def centre_of(device, expression, timeout=20):
+    """Where, in the page, the centre of the element `expression` lies once it is in view."""
+    return device.program.wait_page(
+        f"(() => {{ const e = {expression}; if (!e) return null; e.scrollIntoView({{block: 'nearest'}});"
+        " const r = e.getBoundingClientRect(); if (!r.width || !r.height) return null;"
+        " const x = Math.round(r.x + r.width / 2), y = Math.round(r.y + r.height / 2);"
+        # Only once nothing lies over it (a menu or dialog on its way in or out) does a pointer
+        # there reach it.
+        " const hit = document.elementFromPoint(x, y); return hit && (hit === e || e.contains(hit)) ? [x, y] : null; })()",
+        timeout=timeout)
+
+
+def point_at(device, expression):
+    """Moves the pointer onto the element, over the device's window brought forward."""
+    window = bring_forward(device)
+    x, y = centre_of(device, expression)
+    if os.environ.get("MARLIX_E2E_VERBOSE"):
+        sys.stderr.write(f"pointer at {x},{y} for {expression}\n")
+    xdotool("mousemove", "--sync", "--window", window, str(x), str(y))
+    return window
+
+
+def click(device, expression):
+    """A real click of the first button at the element's centre."""
+    point_at(device, expression)
+    xdotool("click", "1")
+
+
+def type_keys(device, text, delay=15):
+    """Types the text with real keys into whatever has the focus in the device's window."""
+    bring_forward(device)
+    xdotool("type", "--delay", str(delay), text)
+
+
+def press(device, *keys):
+    bring_forward(device)
+    xdotool("key", *keys)
+
+
+def element(selector, text=None, within="document"):
+    """A page expression for the first element matching the selector (and holding the text)."""
+    found = f"[...{within}.querySelectorAll({json.dumps(selector)})]"
+    if text is None:
+        return f"{found}[0]"
+    return f"{found}.find(e => e.textContent.trim() === {json.dumps(text)})"
+
+
+def card(note_title):
+    return f"[...document.querySelectorAll('.main .card')].find(c => c.getAttribute('aria-label') === {json.dumps(note_title)})"
+
+
+def card_button(note_title, label):
+    """A button of the card's controls, which exist once the pointer has been over the card."""
+    return f"({card(note_title)})?.querySelector('button[aria-label={json.dumps(label)}]')"
+
+
+def push_notebook(token, name):
+    """Stores a new notebook at the service, as another of the account's devices would."""
+    notebook_id = str(uuid.uuid4())
+    stamp = int(datetime.datetime.now().timestamp() * 1000)
+    body = {"notes": [], "notebooks": [{"id": notebook_id, "f": {
+        k: {"v": v, "t": stamp} for k, v in {"name": name, "stack": "", "sort": 0, "deleted": False}.items()}}]}
+    service_call(token, "POST", "/api/sync", body)
+    return notebook_id
+
+
+def drag(device, source, target, steps=12):
+    """A real drag with the first button held, from the element `source` to the element `target`,
+    in small moves so that the page sees a drag start and the target sees the pointer come."""
+    import time
+    window = point_at(device, source)
+    x0, y0 = centre_of(device, source)
+    x1, y1 = centre_of(device, target)
+    xdotool("mousedown", "1")
+    for step in range(1, steps + 1):
+        x, y = x0 + (x1 - x0) * step // steps, y0 + (y1 - y0) * step // steps
+        xdotool("mousemove", "--sync", "--window", window, str(x), str(y))
+        time.sleep(0.05)
+    # A last wiggle over the target: drop targets take their "dragover" from pointer moves.
+    for dx in (2, -2, 0):
+        xdotool("mousemove", "--window", window, str(x1 + dx), str(y1))
+        time.sleep(0.05)
+    xdotool("mouseup", "1")
