@@ -317,23 +317,35 @@ class DesktopTestCase(unittest.TestCase):
 # window manager on the virtual display the windows lie on one another at the same place: the one
 # acted on is raised and given the keyboard first.
 
-def main_window(device, timeout=20):
-    """The id of the device's visible main window. A pop-up of the program's (a drag's picture,
-    a list's menu) may carry the same name, but it is placed by the program itself, past any
-    window manager: that is what leaves it out."""
+def own_windows(device, popups=False):
+    """The device's visible windows: its own windows, or its pop-ups (a list's menu, a drag's
+    picture), which the program places itself, past any window manager."""
     from Xlib import display
 
-    def find():
-        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(device.program.proc.pid),
-                              "--name", f"^{MAIN_TITLE}$"], capture_output=True, text=True).stdout.split()
-        screen = display.Display()
-        try:
-            own = [w for w in out
-                   if not screen.create_resource_object("window", int(w)).get_attributes().override_redirect]
-        finally:
-            screen.close()
-        return own[0] if len(own) == 1 else None
-    return wait_for(find, timeout=timeout, what="the device's one main window")
+    out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(device.program.proc.pid),
+                          *([] if popups else ["--name", f"^{MAIN_TITLE}$"])],
+                         capture_output=True, text=True).stdout.split()
+    screen = display.Display()
+    try:
+        return [w for w in out
+                if screen.create_resource_object("window", int(w)).get_attributes().override_redirect == popups]
+    finally:
+        screen.close()
+
+
+def main_window(device, timeout=20):
+    """The id of the device's visible main window (a pop-up may carry the same name)."""
+    return wait_for(lambda: (lambda own: own[0] if len(own) == 1 else None)(own_windows(device)),
+                    timeout=timeout, what="the device's one main window")
+
+
+def choose_from_list(device, expression, *keys):
+    """Opens the list (a select element) with a real click and picks with the keys, once its menu
+    is up: keys sent before would go to the page instead, and the menu would stay open."""
+    before = set(own_windows(device, popups=True))
+    click(device, expression)
+    wait_for(lambda: set(own_windows(device, popups=True)) - before, what="the list's menu")
+    xdotool("key", *keys)
 
 
 def bring_forward(device):
@@ -398,16 +410,6 @@ def card(note_title):
 def card_button(note_title, label):
     """A button of the card's controls, which exist once the pointer has been over the card."""
     return f"({card(note_title)})?.querySelector('button[aria-label={json.dumps(label)}]')"
-
-
-def push_notebook(token, name):
-    """Stores a new notebook at the service, as another of the account's devices would."""
-    notebook_id = str(uuid.uuid4())
-    stamp = int(datetime.datetime.now().timestamp() * 1000)
-    body = {"notes": [], "notebooks": [{"id": notebook_id, "f": {
-        k: {"v": v, "t": stamp} for k, v in {"name": name, "stack": "", "sort": 0, "deleted": False}.items()}}]}
-    service_call(token, "POST", "/api/sync", body)
-    return notebook_id
 
 
 def drag(device, source, target, steps=12):

@@ -8,7 +8,7 @@ import json
 import unittest
 
 from desktop_client import (card, card_button, click, drag, element, needs_private_namespace, point_at, press,
-                            type_keys)
+                            type_keys, xdotool)
 from journeys import TwoDevicesCase, typed_note
 
 TITLE = "Plans"
@@ -30,11 +30,13 @@ class OrganisingTest(TwoDevicesCase):
         """Points at the card (its controls come with the pointer), clicks one of them and, for a
         menu, one of its entries."""
         point_at(self.one, card(TITLE))
+        # A card drawn anew under a pointer at rest knows of it only when the pointer moves.
+        xdotool("mousemove_relative", "--", "3", "3")
         click(self.one, card_button(TITLE, label))
         if entry:
             click(self.one, MENU_ENTRY.format(json.dumps(entry)))
 
-    def seen(self, expression, expected, timeout=15):
+    def seen(self, expression, expected, timeout=20):
         """Waits until the second device's page gives the expected value."""
         return self.two.program.wait_page(f"JSON.stringify({expression}) === {json.dumps(json.dumps(expected))}",
                                           timeout=timeout)
@@ -47,7 +49,7 @@ class OrganisingTest(TwoDevicesCase):
         typed_note(one, TITLE, "Book the hall")
         click(one, element(".editor-panel .ed-foot button", "Close"))
         one.program.wait_page("!document.querySelector('.editor-panel')")
-        self.two.program.wait_page(on_card("true"), timeout=15)
+        self.two.program.wait_page(on_card("true"))
 
         # A notebook, made with the sidebar's button and a typed name; making it shows it.
         click(one, "document.querySelector('nav.side button[aria-label=\"New notebook\"]')")

@@ -9,7 +9,7 @@ import json
 import time
 import unittest
 
-from desktop_client import (DesktopTestCase, card, click, element, fresh_email, needs_private_namespace, press,
+from desktop_client import (DesktopTestCase, card, choose_from_list, click, element, fresh_email, needs_private_namespace, press,
                             type_keys, wait_for)
 from journeys import PROSE, PROSE_TEXT, shown_card, typed_note
 
@@ -54,14 +54,14 @@ class SharingTest(DesktopTestCase):
         # The guest's banner comes by the live channel; accepting brings the note.
         banner = f"[...document.querySelectorAll('.main .banner')].find(b => b.textContent.includes({json.dumps(TITLE)}))"
         click(guest, f"[...(({banner})?.querySelectorAll('button') ?? [])].find(b => b.textContent === 'Accept')")
-        guest.program.wait_page(shown_card(TITLE), timeout=15)
+        guest.program.wait_page(shown_card(TITLE))
         click(guest, card(TITLE))
         guest.program.wait_page(f"{PROSE_TEXT} === 'Offsite in May'")
         self.assertEqual(guest.program.evaluate(f"document.querySelector('{PROSE}').contentEditable"), "true")
         click(guest, element(PROSE))
         press(guest, "ctrl+End")
         type_keys(guest, ", by train")
-        owner.program.wait_page(f"{PROSE_TEXT} === 'Offsite in May, by train'", timeout=15)
+        owner.program.wait_page(f"{PROSE_TEXT} === 'Offsite in May, by train'")
 
         # Made a viewer from the owner's dialog, opened again to show the member.
         click(owner, element(f"{SHARE_DIALOG} .dlg-head button[aria-label=Close]"))
@@ -69,12 +69,11 @@ class SharingTest(DesktopTestCase):
         open_share_dialog(owner)
         role = f"document.querySelector('{SHARE_DIALOG} select[aria-label=\"What Gus Guest can do\"]')"
         self.assertEqual(owner.program.wait_page(f"{role}?.value"), "editor")
-        click(owner, role)
-        press(owner, "Down", "Return")
+        choose_from_list(owner, role, "Down", "Return")
         owner.program.wait_page(f"{role}.value === 'viewer'")
 
         guest.program.wait_page("[...document.querySelectorAll('.editor-panel .ed-meta .chip')]"
-                                ".some(c => c.textContent.includes('View only'))", timeout=15)
+                                ".some(c => c.textContent.includes('View only'))")
         self.assertEqual(guest.program.evaluate(f"document.querySelector('{PROSE}').contentEditable"), "false")
         click(guest, element(PROSE))
         press(guest, "ctrl+End")

@@ -29,12 +29,12 @@ class TwoDevicesTest(TwoDevicesCase):
         self.assertNotEqual(self.one.token(), self.two.token())
 
         typed_note(self.one, "Groceries", "Eggs and flour")
-        shown = self.two.program.wait_page(shown_card("Groceries"), timeout=15)
+        shown = self.two.program.wait_page(shown_card("Groceries"))
         self.assertIn("Eggs and flour", shown)
 
     def test_typing_into_one_note_on_both_devices_at_once_converges(self):
         typed_note(self.one, "Together", "Start.")
-        self.two.program.wait_page(shown_card("Together"), timeout=15)
+        self.two.program.wait_page(shown_card("Together"))
         click(self.two, card("Together"))
         self.two.program.wait_page(f"{PROSE_TEXT} === 'Start.'")
         click(self.two, element(PROSE))
