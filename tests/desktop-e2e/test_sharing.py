@@ -77,8 +77,11 @@ class SharingTest(DesktopTestCase):
         self.assertEqual(guest.program.evaluate(f"document.querySelector('{PROSE}').contentEditable"), "false")
         click(guest, element(PROSE))
         press(guest, "ctrl+End")
+        # The keys reach the read-only note (the page counts them), and nothing they type lands,
+        # here or at the owner's, even after a sync's time.
+        guest.program.evaluate("window.__keys = 0; addEventListener('keydown', () => __keys++, true), true")
         type_keys(guest, " and back")
-        # Nothing the viewer types may land, here or at the owner's, even after a sync's time.
+        guest.program.wait_page(f"__keys === {len(' and back')}")
         time.sleep(2)
         self.assertEqual(guest.program.evaluate(PROSE_TEXT), "Offsite in May, by train")
         self.assertEqual(owner.program.evaluate(PROSE_TEXT), "Offsite in May, by train")
