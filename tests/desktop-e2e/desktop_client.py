@@ -357,15 +357,25 @@ def bring_forward(device):
 
 
 def centre_of(device, expression, timeout=20):
-    """Where, in the page, the centre of the element `expression` lies once it is in view."""
-    return device.program.wait_page(
-        f"(() => {{ const e = {expression}; if (!e) return null; e.scrollIntoView({{block: 'nearest'}});"
-        " const r = e.getBoundingClientRect(); if (!r.width || !r.height) return null;"
-        " const x = Math.round(r.x + r.width / 2), y = Math.round(r.y + r.height / 2);"
-        # Only once nothing lies over it (a menu or dialog on its way in or out) does a pointer
-        # there reach it.
-        " const hit = document.elementFromPoint(x, y); return hit && (hit === e || e.contains(hit)) ? [x, y] : null; })()",
-        timeout=timeout)
+    """Where, in the page, the centre of the element `expression` lies once it is in view and
+    nothing lies over it (a menu or dialog on its way in or out): a pointer there reaches it.
+    Failing that, says what the page shows instead."""
+    seen = {}
+
+    def reachable():
+        seen.update(device.program.evaluate(
+            f"(() => {{ const e = {expression}; if (!e) return {{why: 'no such element'}};"
+            " e.scrollIntoView({block: 'nearest'}); const r = e.getBoundingClientRect();"
+            " if (!r.width || !r.height) return {why: 'not shown'};"
+            " const x = Math.round(r.x + r.width / 2), y = Math.round(r.y + r.height / 2);"
+            " const hit = document.elementFromPoint(x, y);"
+            " return hit && (hit === e || e.contains(hit)) ? {at: [x, y]}"
+            "  : {why: `covered by ${hit ? hit.outerHTML.slice(0, 120) : 'nothing'}`}; })()"))
+        return seen.get("at")
+    try:
+        return wait_for(reachable, timeout=timeout, what=expression)
+    except AssertionError:
+        raise AssertionError(f"{seen.get('why')}: {expression}") from None
 
 
 def point_at(device, expression):

@@ -47,13 +47,18 @@ class SharingTest(DesktopTestCase):
         open_share_dialog(owner)
         owner.program.wait_page(f"document.activeElement?.matches('{SHARE_DIALOG} input[type=email]')")
         type_keys(owner, guest_email)
+        # The keys may still be on their way: a click before the last would invite a part of
+        # the address.
+        owner.program.wait_page(f"document.activeElement.value === {json.dumps(guest_email)}")
         click(owner, element(f"{SHARE_DIALOG} button", "Invite"))
         owner.program.wait_page(f"[...document.querySelectorAll('{SHARE_DIALOG} .person.pending')]"
                                 ".some(p => p.textContent.includes('Invited · can edit · waiting for them to accept'))")
 
         # The guest's banner comes by the live channel; accepting brings the note.
-        banner = f"[...document.querySelectorAll('.main .banner')].find(b => b.textContent.includes({json.dumps(TITLE)}))"
-        click(guest, f"[...(({banner})?.querySelectorAll('button') ?? [])].find(b => b.textContent === 'Accept')")
+        accept = "[...document.querySelectorAll('.main .banner button')].find(b => b.textContent === 'Accept')"
+        self.assertIn(f'shared the note "{TITLE}" with you',
+                      guest.program.wait_page(f"({accept})?.closest('.banner').textContent"))
+        click(guest, accept)
         guest.program.wait_page(shown_card(TITLE))
         click(guest, card(TITLE))
         guest.program.wait_page(f"{PROSE_TEXT} === 'Offsite in May'")
