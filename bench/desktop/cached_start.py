@@ -46,18 +46,23 @@ def measure(bench, count, memory=True):
             web = web_process(desktop.pid)
             kinds = ", ".join(f"{name} {kib / 1024:.0f}" for name, kib in pss_by_mapping(web)) if web else ""
             # What a full collection of the script heap gives back tells live objects from garbage.
-            try:
-                desktop.program._call("Heap.gc", {})
-                time.sleep(SETTLE_S)
-                collected = f"{smaps_total(desktop.pid) / 1024:.0f}"
-            except AssertionError:
-                collected = "(the inspector has no collection)"
+            collected = f"{full_collection_pss(desktop):.0f}"
             figures.append(Figure(f"PSS of all processes with {count} notes", pss, "MiB", bare_pss(bench), 1.25,
                                   f"MiB by process: {parts}; web process by kind: {kinds}; "
                                   f"all after a full collection {collected}"))
     finally:
         desktop.stop()
     return figures
+
+
+def full_collection_pss(desktop):
+    """PSS of all processes (MiB) once the page's script heap has been collected in full."""
+    try:
+        desktop.program._call("Heap.gc", {})
+    except KeyError:
+        pass  # the collection answers an empty result, which the harness reads as missing
+    time.sleep(SETTLE_S)
+    return smaps_total(desktop.pid) / 1024
 
 
 def bare_pss(bench):
