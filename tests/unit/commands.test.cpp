@@ -174,17 +174,20 @@ TEST_F(CommandApp, UploadedBytesMustBeNamedByAStagedTokenOfTheCallingWindow) {
     } cases[] = {
         {"a token nobody staged", [] { return staged_call({{"name", "a"}}, {{"bytes", std::string(32, 'a')}}); },
          "the call's uploaded bytes are not waiting"},
+        {"an upload still lacking bytes",
+         [&] { return staged_call({{"name", "a"}}, {{"bytes", uploads.open("main", 5).value()}}); },
+         "the call's uploaded bytes are not waiting"},
         {"another window's upload",
-         [&] { return staged_call({{"name", "a"}}, {{"bytes", uploads.stage("signin", {1})}}); },
+         [&] { return staged_call({{"name", "a"}}, {{"bytes", command_test::upload("signin", {1})}}); },
          "the call's uploaded bytes are not waiting"},
         {"a name the JSON holds too",
-         [&] { return staged_call({{"bytes", {1}}}, {{"bytes", uploads.stage("main", {1})}}); },
+         [&] { return staged_call({{"bytes", {1}}}, {{"bytes", command_test::upload("main", {1})}}); },
          "invalid call message"},
         {"a token that is no text", [] { return staged_call({{"name", "a"}}, {{"bytes", 5}}); },
          "invalid call message"},
         {"names that are no object", [] { return staged_call({{"name", "a"}}, {std::string(32, 'b')}); },
          "invalid call message"},
-        {"arguments that are no object", [&] { return staged_call({1}, {{"bytes", uploads.stage("main", {1})}}); },
+        {"arguments that are no object", [&] { return staged_call({1}, {{"bytes", command_test::upload("main", {1})}}); },
          "invalid call message"},
     };
     for (const auto& c : cases) {
@@ -203,7 +206,7 @@ TEST_F(CommandApp, UploadedBytesAreTakenOnceAndOnlyByACallWithTheKey) {
     Counting counting;
     start(counting.handler());
     auto& uploads = framework::staged_bytes();
-    const std::string token = uploads.stage("main", {1, 2, 3});
+    const std::string token = command_test::upload("main", {1, 2, 3});
     std::string wrong_key = framework::invoke_key();
     wrong_key[0] = wrong_key[0] == 'a' ? 'b' : 'a';
     // Without the key nothing is taken, so a guessed call cannot spoil the page's own.
@@ -221,7 +224,7 @@ TEST_F(CommandApp, UploadedBytesKeepTheArgumentErrorsOfTheirCommand) {
     auto& uploads = framework::staged_bytes();
     auto post_with_bytes = [&](json args, std::vector<std::string> names) {
         json staged = json::object();
-        for (const auto& name : names) staged[name] = uploads.stage("main", {1});
+        for (const auto& name : names) staged[name] = command_test::upload("main", {1});
         return answered(post(staged_call(std::move(args), std::move(staged)))).value();
     };
     EXPECT_EQ(post_with_bytes(json::object(), {"bytes"}),

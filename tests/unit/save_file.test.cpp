@@ -144,7 +144,7 @@ TEST_F(SaveFile, UploadedBytesAreWrittenExactly) {
     std::vector<std::uint8_t> bytes(3 * 1024 * 1024 + 7);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
     auto answer = std::make_shared<command_test::Answer>();
-    const std::string token = framework::staged_bytes().stage("main", bytes);
+    const std::string token = command_test::upload("main", bytes);
     framework::handle_page_message(
         *app, {"main", command_test::app_page},
         json{{"cmd", "save_file"},

@@ -211,7 +211,8 @@ std::string page_bridge_script(std::string_view key, bool global_page_api) {
 
   var defineProperty = Object.defineProperty, all = Box.all.bind(Box);
   var fetchPage = window.fetch.bind(window), textOf = Response.prototype.text;
-  var uploadAddress = @UPLOAD@, keyHeader = @KEY_HEADER@;
+  var subarray = ByteArray.prototype.subarray, min = Math.min;
+  var uploadAddress = @UPLOAD@, keyHeader = @KEY_HEADER@, pieceSize = @PIECE@;
 
   // An own data property, whatever the name: an assignment could reach a setter a page script
   // put on Object.prototype, and "__proto__" would set the prototype instead.
@@ -245,18 +246,36 @@ std::string page_bridge_script(std::string_view key, bool global_page_api) {
     return names.length ? rest : args;
   }
 
-  // Uploads one byte array to the application's own scheme, where it arrives as one block of
-  // bytes off the message path; answers the token the shell keeps it under until the call.
-  function upload(bytes) {
-    var headers = {};
+  // One request to the shell's upload address; answers the text of a 200 answer, or fails
+  // with the shell's refusal.
+  function uploadRequest(query, body) {
+    var headers = {}, init = {};
     put(headers, keyHeader, key);
-    return fetchPage(uploadAddress + bytes.length, { method: "POST", headers: headers, body: bytes, cache: "no-store" })
-      .then(function (response) {
-        return textOf.call(response).then(function (text) {
-          if (response.status !== 200) throw text;
-          return text;
-        });
+    put(init, "method", "POST");
+    put(init, "headers", headers);
+    put(init, "cache", "no-store");
+    if (body) put(init, "body", body);
+    return fetchPage(uploadAddress + query, init).then(function (response) {
+      return textOf.call(response).then(function (text) {
+        if (response.status !== 200) throw text;
+        return text;
       });
+    });
+  }
+
+  // Uploads one byte array to the application's own scheme, piece by piece and in order, off
+  // the message path; answers the token the shell keeps it under until the call.
+  function upload(bytes) {
+    return uploadRequest("size=" + bytes.length).then(function (token) {
+      function from(at) {
+        if (at >= bytes.length) return token;
+        var end = min(at + pieceSize, bytes.length);
+        return uploadRequest("token=" + token + "&at=" + at, subarray.call(bytes, at, end)).then(function () {
+          return from(end);
+        });
+      }
+      return from(0);
+    });
   }
 
   function send(message, resolve, reject) {
@@ -339,7 +358,8 @@ std::string page_bridge_script(std::string_view key, bool global_page_api) {
     replace("@GLOBAL@", global_page_api ? "true" : "false");
     replace("@LIMIT@", std::to_string(page_message_limit));
     replace("@OVERSIZED@", script_literal(oversized_message_refusal()));
-    replace("@UPLOAD@", script_literal(std::string(app_origin) + std::string(page_upload_path) + "?size="));
+    replace("@UPLOAD@", script_literal(std::string(app_origin) + std::string(page_upload_path) + "?"));
+    replace("@PIECE@", std::to_string(page_upload_chunk));
     replace("@KEY_HEADER@", script_literal(std::string(page_upload_key_header)));
     return script;
 }

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,9 +16,6 @@
 
 namespace framework::gtk {
 namespace {
-
-// One read copies this much on the main thread: a few milliseconds, so the loop stays free.
-constexpr std::size_t read_chunk = 4 * 1024 * 1024;
 
 void finish_with_text(WebKitURISchemeRequest* request, guint status, const std::string& text) {
     GBytes* bytes = g_bytes_new(text.data(), text.size());
@@ -39,69 +34,93 @@ void finish_with_text(WebKitURISchemeRequest* request, guint status, const std::
 
 void refuse(WebKitURISchemeRequest* request, const std::string& reason) { finish_with_text(request, 400, reason); }
 
-struct Upload {
+// One piece's body, read as the main loop allows: a pollable body is copied on the main
+// thread a read at a time, any other is read on GIO's threads.
+struct PieceRead {
     GObjectPtr<WebKitURISchemeRequest> request;
     GObjectPtr<GInputStream> body;
     std::string window_label;
-    std::size_t size;
-    /// Reserved whole up front, so it never moves while it fills; its size is what arrived,
-    /// plus the chunk being read.
+    UploadPiece piece;
+    /// The most the body may hold; one byte more is read to see that it ends.
+    std::size_t limit;
+    /// What arrived, plus the room of the read under way (`pending` bytes).
     std::vector<std::uint8_t> bytes;
-    std::size_t filled = 0;
-    /// The last read looks past the announced size and must find the end of the body.
-    bool past_end = false;
-    std::uint8_t beyond = 0;
+    std::size_t pending = 0;
 };
 
-void read_on(std::unique_ptr<Upload> upload);
+void read_on(std::unique_ptr<PieceRead> read);
+
+void append_piece(PieceRead& read) {
+    auto refusal = staged_bytes().append(read.piece.token, read.window_label, read.piece.at, read.bytes.data(),
+                                         read.bytes.size());
+    if (refusal) return refuse(read.request.get(), *refusal);
+    finish_with_text(read.request.get(), 200, "");
+}
 
 void on_read(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Upload> upload(static_cast<Upload*>(data));
+    std::unique_ptr<PieceRead> read(static_cast<PieceRead*>(data));
     GError* error = nullptr;
     const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
     if (n < 0) {
-        refuse(upload->request.get(), std::string("the upload could not be read: ") + error->message);
+        refuse(read->request.get(), std::string("the upload could not be read: ") + error->message);
         g_error_free(error);
         return;
     }
-    if (upload->past_end) {
-        if (n > 0) return refuse(upload->request.get(), "the upload is larger than its size");
-        const std::string token = staged_bytes().stage(std::move(upload->window_label), std::move(upload->bytes));
-        // Drops the upload if its call never comes (the page went away in between).
-        g_timeout_add_seconds(
-            static_cast<guint>(staged_bytes_lifetime.count()) + 1,
-            [](gpointer) -> gboolean {
-                staged_bytes().drop_expired();
-                return G_SOURCE_REMOVE;
-            },
-            nullptr);
-        return finish_with_text(upload->request.get(), 200, token);
-    }
-    if (n == 0) return refuse(upload->request.get(), "the upload is smaller than its size");
-    upload->filled += static_cast<std::size_t>(n);
-    upload->bytes.resize(upload->filled);
-    read_on(std::move(upload));
+    // `bytes` was grown by the whole read; keep what arrived.
+    read->bytes.resize(read->bytes.size() - read->pending + static_cast<std::size_t>(n));
+    if (read->bytes.size() > read->limit) return refuse(read->request.get(), "the upload is larger than its size");
+    if (n == 0) return append_piece(*read);
+    read_on(std::move(read));
 }
 
-void read_on(std::unique_ptr<Upload> upload) {
-    void* into = &upload->beyond;
-    std::size_t count = 1;
-    if (upload->filled < upload->size) {
-        count = std::min(read_chunk, upload->size - upload->filled);
-        upload->bytes.resize(upload->filled + count);
-        into = upload->bytes.data() + upload->filled;
-    } else {
-        upload->past_end = true;
-    }
-    GInputStream* body = upload->body.get();
-    g_input_stream_read_async(body, into, count, G_PRIORITY_DEFAULT, nullptr, on_read, upload.release());
+void read_on(std::unique_ptr<PieceRead> read) {
+    const std::size_t at = read->bytes.size();
+    read->pending = read->limit + 1 - at;
+    read->bytes.resize(at + read->pending);
+    GInputStream* body = read->body.get();
+    void* into = read->bytes.data() + at;
+    const std::size_t count = read->pending;
+    g_input_stream_read_async(body, into, count, G_PRIORITY_DEFAULT, nullptr, on_read, read.release());
+}
+
+// The drop of an upload whose call never comes (its page went away in between).
+void drop_expired_later() {
+    g_timeout_add_seconds(
+        static_cast<guint>(staged_bytes_lifetime.count()) + 1,
+        [](gpointer) -> gboolean {
+            staged_bytes().drop_expired();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+
+void open_upload(WebKitURISchemeRequest* request, std::string window_label, const UploadOpening& opening) {
+    auto token = staged_bytes().open(std::move(window_label), opening.size);
+    if (!token) return refuse(request, "the upload is too large");
+    drop_expired_later();
+    finish_with_text(request, 200, *token);
+}
+
+void read_piece(WebKitURISchemeRequest* request, std::string window_label, UploadPiece piece) {
+    const auto missing = staged_bytes().missing(piece.token, window_label);
+    if (!missing) return refuse(request, "the upload is not waiting");
+    auto read = std::make_unique<PieceRead>();
+    read->request = GObjectPtr<WebKitURISchemeRequest>::ref(request);
+    read->body = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+    read->window_label = std::move(window_label);
+    read->piece = std::move(piece);
+    read->limit = std::min(*missing, page_upload_chunk);
+    // WebKit gives no stream for an empty body.
+    if (!read->body) return append_piece(*read);
+    read->bytes.reserve(read->limit + 1);
+    read_on(std::move(read));
 }
 
 }  // namespace
 
 void answer_page_upload(WebKitURISchemeRequest* request) {
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    const auto window_label = view ? page_bridge_window(view) : std::nullopt;
+    auto window_label = view ? page_bridge_window(view) : std::nullopt;
     if (!window_label) return refuse(request, "this page has no bridge");
     // The uploading page as the view knows it, as for every call of the bridge.
     const char* page = webkit_web_view_get_uri(view);
@@ -118,24 +137,9 @@ void answer_page_upload(WebKitURISchemeRequest* request) {
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     auto checked = check_page_upload(method ? method : "", query, key);
     if (auto* refusal = std::get_if<std::string>(&checked)) return refuse(request, *refusal);
-
-    auto upload = std::make_unique<Upload>();
-    upload->request = GObjectPtr<WebKitURISchemeRequest>::ref(request);
-    upload->body = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-    upload->window_label = *window_label;
-    upload->size = std::get<std::size_t>(checked);
-    if (!upload->body) {
-        // WebKit gives no stream for an empty body.
-        if (upload->size != 0) return refuse(request, "the upload is smaller than its size");
-        return finish_with_text(request, 200, staged_bytes().stage(*window_label, {}));
-    }
-    try {
-        // Reserved whole, so the buffer is never moved while it fills.
-        upload->bytes.reserve(upload->size);
-    } catch (const std::exception&) {
-        return refuse(request, "the upload is too large");
-    }
-    read_on(std::move(upload));
+    if (auto* opening = std::get_if<UploadOpening>(&checked))
+        return open_upload(request, std::move(*window_label), *opening);
+    read_piece(request, std::move(*window_label), std::move(std::get<UploadPiece>(checked)));
 }
 
 }  // namespace framework::gtk

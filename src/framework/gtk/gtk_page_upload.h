@@ -5,10 +5,10 @@
 
 namespace framework::gtk {
 
-/// Reads the upload's body in chunks as the main loop allows, stages it and answers the page
-/// with its token; refuses an upload that is not POST, lacks the invoke key, comes from a view
-/// without the bridge or from another page, or whose body differs from its announced size.
-/// Main thread; returns at once.
+/// Serves one upload request (opening an upload, or one piece of its bytes, read as the main
+/// loop allows) and answers the page; refuses a request that is not POST, lacks the invoke
+/// key, comes from a view without the bridge or from another page, or whose piece does not fit
+/// its upload. Main thread; returns at once.
 void answer_page_upload(WebKitURISchemeRequest* request);
 
 }  // namespace framework::gtk
