@@ -34,15 +34,16 @@ void finish_with_text(WebKitURISchemeRequest* request, guint status, const std::
 
 void refuse(WebKitURISchemeRequest* request, const std::string& reason) { finish_with_text(request, 400, reason); }
 
-// One piece's body, read as the main loop allows: a pollable body is copied on the main
-// thread a read at a time, any other is read on GIO's threads.
+// One piece's body, read asynchronously so the main loop goes on between reads.
 struct PieceRead {
     GObjectPtr<WebKitURISchemeRequest> request;
     GObjectPtr<GInputStream> body;
     std::string window_label;
     UploadPiece piece;
-    /// The most the body may hold; one byte more is read to see that it ends.
+    /// The most the body may hold (what the upload lacks, at most one piece's worth); one byte
+    /// more is read to see that it ends.
     std::size_t limit;
+    bool limit_is_size;
     /// What arrived, plus the room of the read under way (`pending` bytes).
     std::vector<std::uint8_t> bytes;
     std::size_t pending = 0;
@@ -68,7 +69,10 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     }
     // `bytes` was grown by the whole read; keep what arrived.
     read->bytes.resize(read->bytes.size() - read->pending + static_cast<std::size_t>(n));
-    if (read->bytes.size() > read->limit) return refuse(read->request.get(), "the upload is larger than its size");
+    if (read->bytes.size() > read->limit)
+        return refuse(read->request.get(), read->limit_is_size ? "the upload is larger than its size"
+                                                               : "an upload's piece holds at most " +
+                                                                     std::to_string(page_upload_chunk) + " bytes");
     if (n == 0) return append_piece(*read);
     read_on(std::move(read));
 }
@@ -110,6 +114,7 @@ void read_piece(WebKitURISchemeRequest* request, std::string window_label, Uploa
     read->window_label = std::move(window_label);
     read->piece = std::move(piece);
     read->limit = std::min(*missing, page_upload_chunk);
+    read->limit_is_size = *missing <= page_upload_chunk;
     // WebKit gives no stream for an empty body.
     if (!read->body) return append_piece(*read);
     read->bytes.reserve(read->limit + 1);
