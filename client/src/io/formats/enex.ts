@@ -34,7 +34,8 @@ export function enexNote(
   note: NoteForExport,
   rendered: readonly HtmlNode[] = renderedBody(note),
 ): string {
-  const body = enmlBody(rendered, note).replace(/]]>/g, ']]&gt;');
+  const enml = enmlBody(rendered, note);
+  const body = enml.includes(']]>') ? enml.replace(/]]>/g, ']]&gt;') : enml;
   const content =
     '<?xml version="1.0" encoding="UTF-8"?>' +
     `<!DOCTYPE en-note SYSTEM "${ENEX_DTD_HOST}enml2.dtd"><en-note>${body}</en-note>`;

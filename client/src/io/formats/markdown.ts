@@ -60,11 +60,18 @@ const PRIVATE_USE = [
 /** A private-use character that no text of the note holds. */
 function codeBreakMarker(body: JSONContent): string {
   const texts: string[] = [];
+  let privateUse = false;
   const visit = (node: JSONContent): void => {
-    if (node.text) texts.push(node.text);
+    const text = node.text;
+    if (text) {
+      texts.push(text);
+      privateUse ||= MAY_HOLD_PRIVATE_USE.test(text);
+    }
     node.content?.forEach(visit);
   };
   visit(body);
+  // Nearly every note holds no private-use character at all.
+  if (!privateUse) return String.fromCodePoint(PRIVATE_USE[0][0]);
   for (const [first, last] of PRIVATE_USE) {
     for (let code = first; code <= last; code++) {
       const marker = String.fromCodePoint(code);
@@ -73,6 +80,9 @@ function codeBreakMarker(body: JSONContent): string {
   }
   throw new RangeError('This note uses every private-use character.');
 }
+
+/** The first private-use block, or the high surrogates of the supplementary one. */
+const MAY_HOLD_PRIVATE_USE = /[\ue000-\uf8ff\udb80-\udbff]/;
 
 function longestRun(text: string, char: string): number {
   let longest = 0;
@@ -193,19 +203,18 @@ class MarkdownWriter {
   }
 
   private inline(block: JSONContent): string {
-    return (block.content ?? [])
-      .map((child) => {
-        if (child.type === 'hardBreak') return '  \n';
-        if (child.type !== 'text') return '';
-        return markedText(child);
-      })
-      .join('');
+    let out = '';
+    for (const child of block.content ?? []) {
+      if (child.type === 'hardBreak') out += '  \n';
+      else if (child.type === 'text') out += markedText(child);
+    }
+    return out;
   }
 }
 
 function markedText(run: JSONContent): string {
   const raw = run.text ?? '';
-  let text = raw.replace(/[*_`[\]]/g, '\\$&');
+  let text = escapeMarkdown(raw);
   for (const mark of run.marks ?? []) {
     switch (mark.type) {
       case 'bold':
@@ -229,6 +238,21 @@ function markedText(run: JSONContent): string {
     }
   }
   return text;
+}
+
+/** A backslash before every *, _, `, [ and ]. */
+function escapeMarkdown(raw: string): string {
+  let out = '';
+  let from = 0;
+  for (let i = 0; i < raw.length; i++) {
+    const c = raw.charCodeAt(i);
+    // * _ ` [ ]
+    if (c === 42 || c === 95 || c === 96 || c === 91 || c === 93) {
+      out += `${raw.slice(from, i)}\\`;
+      from = i;
+    }
+  }
+  return from === 0 && out === '' ? raw : out + raw.slice(from);
 }
 
 /**
