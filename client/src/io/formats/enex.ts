@@ -44,7 +44,8 @@ export function enexNote(
     `<content><![CDATA[${content}]]></content>` +
     `<created>${enexTime(note.created)}</created><updated>${enexTime(note.edited)}</updated>` +
     note.tags.map((tag) => `<tag>${xmlEscape(tag)}</tag>`).join('') +
-    note.resources.join('') +
+    // Appended one by one rather than joined first, so megabytes of base64 are not copied.
+    note.resources.reduce((text, resource) => text + resource, '') +
     '</note>'
   );
 }

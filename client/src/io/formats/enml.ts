@@ -4,9 +4,8 @@
  * HTML-only parts (checkboxes, their labels, table column groups) go, and the rest is written
  * as XML with every void element closed.
  */
-import { escapeHtml } from '../../editor/htmlText';
 import type { NoteForExport } from './exportNote';
-import { element, VOID_ELEMENTS } from './htmlTree';
+import { attributesText, element, escapeText, VOID_ELEMENTS } from './htmlTree';
 import type { HtmlElement, HtmlNode } from './htmlTree';
 
 const LEFT_OUT = new Set(['colgroup', 'input', 'label']);
@@ -113,10 +112,7 @@ function xmlOf(nodes: readonly HtmlNode[]): string {
 
 /** An element's start tag without its closing ">". */
 function startTag(node: HtmlElement): string {
-  let out = `<${node.tag}`;
-  const attrs = node.attrs;
-  for (const name in attrs) out += ` ${name}="${xmlEscape(attrs[name]!)}"`;
-  return out;
+  return `<${node.tag}${attributesText(node.attrs, xmlEscape)}`;
 }
 
 /**
@@ -131,11 +127,8 @@ const NOT_XML =
  * the characters XML cannot hold.
  */
 export function xmlEscape(text: string): string {
-  if (!NEEDS_WORK.test(text)) return text;
-  return escapeHtml(NEEDS_CLEANING.test(text) ? text.replace(NOT_XML, '') : text);
+  return escapeText(NEEDS_CLEANING.test(text) ? text.replace(NOT_XML, '') : text, true);
 }
 
 /** Whether a text may hold a character of `NOT_XML`: a quick test before the costly one. */
 const NEEDS_CLEANING = /[\u0000-\u0008\u000b\u000c\u000e-\u001f\ud800-\udfff\ufffe\uffff]/;
-/** Whether a text needs escaping or cleaning at all; most texts need neither. */
-const NEEDS_WORK = /[&<>"\u0000-\u0008\u000b\u000c\u000e-\u001f\ud800-\udfff\ufffe\uffff]/;

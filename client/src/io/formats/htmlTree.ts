@@ -103,29 +103,66 @@ const ATTRIBUTE_RULES = new Set([
   'link',
 ]);
 
-/** A cache per node or mark type, from a key of its attributes to what its rule built. */
-const renderedRules = new WeakMap<NodeType | MarkType, Map<string, Rendered>>();
+/** Per node or mark type whose rule reads only the attributes, what its rule built. */
+interface RuleCache {
+  /** The type's attribute names: every node or mark of the type carries exactly these. */
+  names: string[];
+  /** By the inline flag, then by each attribute's value in turn; the last level holds it. */
+  root: Map<unknown, unknown>;
+  size: number;
+}
+
+const ruleCaches = new WeakMap<NodeType | MarkType, RuleCache | null>();
 /** Attribute values that occur once (file ids, link addresses) should not fill memory. */
 const MAX_CACHED_PER_TYPE = 2000;
+
+function ruleCacheOf(type: NodeType | MarkType): RuleCache | null {
+  let cache = ruleCaches.get(type);
+  if (cache === undefined) {
+    cache = ATTRIBUTE_RULES.has(type.name)
+      ? { names: Object.keys(type.spec.attrs ?? {}), root: new Map(), size: 0 }
+      : null;
+    ruleCaches.set(type, cache);
+  }
+  return cache;
+}
 
 /**
  * What the render rule of a node or mark builds. Notes repeat the same few paragraphs, items
  * and marks thousands of times, and the editor library's rules merge attribute objects each
  * time, so for rules that depend on the attributes alone the output for equal attributes is
- * built once and copied. The copies share their attribute objects, which nothing changes.
+ * built once and copied. Values are told apart as a Map tells its keys apart, so "1", 1 and
+ * true differ; a list or object value is not cached. The copies share their attribute
+ * objects, which nothing changes.
  */
 function renderRule(item: ProseMirrorNode | Mark, inline: boolean): Rendered {
-  const type = item.type;
-  const key = ATTRIBUTE_RULES.has(type.name) ? attributesKey(item.attrs, inline) : undefined;
-  if (key === undefined) return ruleOutput(item, inline);
-  let cache = renderedRules.get(type);
-  if (!cache) renderedRules.set(type, (cache = new Map()));
-  let template = cache.get(key);
+  const cache = ruleCacheOf(item.type);
+  if (!cache) return ruleOutput(item, inline);
+  const attrs = item.attrs;
+  const names = cache.names;
+  for (const name of names) {
+    const value: unknown = attrs[name];
+    if ((typeof value === 'object' && value !== null) || typeof value === 'function') {
+      return ruleOutput(item, inline);
+    }
+  }
+  let level = cache.root;
+  let key: unknown = inline;
+  for (const name of names) {
+    let next = level.get(key) as Map<unknown, unknown> | undefined;
+    if (!next) level.set(key, (next = new Map()));
+    level = next;
+    key = attrs[name];
+  }
+  let template = level.get(key) as Rendered | undefined;
   if (!template) {
     template = ruleOutput(item, inline);
     freezeAttributes(template.root);
-    if (cache.size >= MAX_CACHED_PER_TYPE) cache.clear();
-    cache.set(key, template);
+    level.set(key, template);
+    if (++cache.size > MAX_CACHED_PER_TYPE) {
+      cache.root = new Map();
+      cache.size = 0;
+    }
   }
   const copy: Rendered = { root: '' };
   copy.root = copyOf(template.root, template.content, copy);
@@ -136,27 +173,6 @@ function ruleOutput(item: ProseMirrorNode | Mark, inline: boolean): Rendered {
   if (item instanceof Mark)
     return build(item.type.spec.toDOM!(item, inline), `mark ${item.type.name}`);
   return build(item.type.spec.toDOM!(item), `node ${item.type.name}`);
-}
-
-/**
- * A text that tells attribute values apart: strings in JSON form, other plain values by type,
- * so "1", 1 and true differ. Lists and objects are not keyed (their rule runs each time).
- */
-function attributesKey(attrs: Attrs, inline: boolean): string | undefined {
-  let key = inline ? 'i' : 'b';
-  for (const name in attrs) {
-    const value = attrs[name];
-    if (typeof value === 'string') key += `,${JSON.stringify(value)}`;
-    else if (
-      value === null ||
-      value === undefined ||
-      typeof value === 'number' ||
-      typeof value === 'boolean'
-    )
-      key += `,${String(value)}`;
-    else return undefined;
-  }
-  return key;
 }
 
 function freezeAttributes(node: HtmlNode): void {
@@ -227,24 +243,74 @@ export const VOID_ELEMENTS = new Set([
   'wbr',
 ]);
 
-const TEXT_SPECIALS = /[&<>]/;
+/**
+ * Element text escaped as a DOM's innerHTML writes it (& < and > as entities), or with `quotes`
+ * also the double quote, which gives what `escapeHtml` gives. One pass over the text; most
+ * texts hold none of them and come back as they are.
+ */
+export function escapeText(text: string, quotes = false): string {
+  let out = '';
+  let from = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    const entity =
+      c === 38
+        ? '&amp;'
+        : c === 60
+          ? '&lt;'
+          : c === 62
+            ? '&gt;'
+            : c === 34 && quotes
+              ? '&quot;'
+              : undefined;
+    if (entity === undefined) continue;
+    out += text.slice(from, i) + entity;
+    from = i + 1;
+  }
+  return from === 0 ? text : out + text.slice(from);
+}
 
 /** The tree as HTML text, as a DOM's innerHTML would write it. */
 export function htmlOf(nodes: readonly HtmlNode[]): string {
   let out = '';
   for (const node of nodes) {
     if (typeof node === 'string') {
-      out += TEXT_SPECIALS.test(node)
-        ? node.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-        : node;
+      out += escapeText(node);
       continue;
     }
-    out += `<${node.tag}`;
-    const attrs = node.attrs;
-    for (const name in attrs) out += ` ${name}="${escapeHtml(attrs[name]!)}"`;
-    out += '>';
+    out += `<${node.tag}${attributesText(node.attrs, escapeHtml)}>`;
     if (VOID_ELEMENTS.has(node.tag)) continue;
     out += `${htmlOf(node.children)}</${node.tag}>`;
   }
   return out;
 }
+
+/**
+ * The attributes as written in a start tag, each value escaped by `escape`. Rendered trees
+ * share the (frozen) attribute objects of the rules built once, so their text is written once.
+ */
+export function attributesText(
+  attrs: Readonly<Record<string, string>>,
+  escape: (value: string) => string,
+): string {
+  if (!Object.isFrozen(attrs)) return writeAttributes(attrs, escape);
+  let byEscape = writtenAttributes.get(escape);
+  if (!byEscape) writtenAttributes.set(escape, (byEscape = new WeakMap()));
+  let text = byEscape.get(attrs);
+  if (text === undefined) byEscape.set(attrs, (text = writeAttributes(attrs, escape)));
+  return text;
+}
+
+function writeAttributes(
+  attrs: Readonly<Record<string, string>>,
+  escape: (value: string) => string,
+): string {
+  let text = '';
+  for (const name in attrs) text += ` ${name}="${escape(attrs[name]!)}"`;
+  return text;
+}
+
+const writtenAttributes = new WeakMap<
+  (value: string) => string,
+  WeakMap<Readonly<Record<string, string>>, string>
+>();
