@@ -240,6 +240,45 @@ describe('exportNotes', () => {
     ]);
   });
 
+  it('stores files that are compressed already and deflates the rest, bytes unchanged', async () => {
+    const big = 'Plenty of text that deflates well. '.repeat(40_000);
+    const note = await makeNote({
+      title: 'Mixed',
+      html: `<p>${big}</p>`,
+      notebook: null,
+      files: [
+        { name: 'photo.jpg', mime: 'image/jpeg', bytes: big },
+        { name: 'clip.mp4', mime: 'video/mp4', bytes: big },
+        { name: 'notes.txt', mime: 'text/plain', bytes: big },
+        { name: 'page.svg', mime: 'image/svg+xml', bytes: big },
+      ],
+    });
+    await exportNotes([note], 'all');
+    const { blob } = saves.calls[0]!;
+    const zip = new Uint8Array(await blob.arrayBuffer());
+    const methods: Record<string, number> = {};
+    const entries = unzipSync(zip, {
+      filter: (file) => {
+        methods[file.name] = file.compression;
+        return true;
+      },
+    });
+    expect(methods).toMatchObject({
+      'Notes/files/photo.jpg': 0,
+      'Notes/files/clip.mp4': 0,
+      'Notes/files/notes.txt': 8,
+      'Notes/files/page.svg': 8,
+      'Notes/Mixed.md': 8,
+      'Notes/Mixed.html': 8,
+      'Evernote/Notes.enex': 8,
+      'notes.json': 8,
+    });
+    for (const name of ['photo.jpg', 'clip.mp4', 'notes.txt', 'page.svg']) {
+      expect(utf8(entries[`Notes/files/${name}`]!)).toBe(big);
+    }
+    expect(utf8(entries['Notes/Mixed.md']!)).toContain(big.trim());
+  });
+
   it('reads each note from its stored state, leaving the open documents alone', async () => {
     const note = await makeNote({ title: 'Stored', html: '<p>kept <b>bold</b></p>' });
     await exportNotes([note], 'single');

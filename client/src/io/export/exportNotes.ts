@@ -3,7 +3,7 @@
  * notebook or the whole account one ENEX file per notebook group and an index, notes.json.
  * Built in memory and handed to the platform's `saveBlob`.
  */
-import { zipSync } from 'fflate';
+import { Zip, ZipDeflate, ZipPassThrough } from 'fflate';
 import { saveBlob } from '../../bridge/saveBlob';
 import { fileBlob } from '../../files';
 import type { NoteRecord } from '../../model/records';
@@ -29,6 +29,8 @@ export type ExportMode = 'single' | 'notebook' | 'all';
 /** What one export holds until the archive is built. */
 interface Archive {
   entries: Record<string, Uint8Array>;
+  /** Entries already compressed in their own format (photos, say), stored as they are. */
+  stored: Set<string>;
   paths: UniquePaths;
   /** Notebook group to its ENEX note elements, in the order the groups first appeared. */
   groups: Map<string, string[]>;
@@ -61,8 +63,8 @@ export async function exportNotes(
   }
   const name = archiveName(notes, mode, notebookName);
   try {
-    const zipped = zipSync(archive.entries);
-    await saveBlob(name, new Blob([zipped], { type: 'application/zip' }));
+    const zipped = await zipArchive(archive);
+    await saveBlob(name, new Blob(zipped, { type: 'application/zip' }));
   } catch (error) {
     // A cancelled save dialog is no failure and never arrives here.
     toast(`Couldn't save the export: ${messageOf(error)}`);
@@ -87,6 +89,7 @@ export async function buildArchive(
 ): Promise<Archive> {
   const archive: Archive = {
     entries: Object.create(null) as Record<string, Uint8Array>,
+    stored: new Set(),
     paths: new UniquePaths(),
     groups: new Map(),
     index: [],
@@ -124,9 +127,11 @@ async function addNote(archive: Archive, note: NoteRecord, mode: ExportMode): Pr
     const bytes = new Uint8Array(await blob.arrayBuffer());
     const path = archive.paths.claim(`${folder}files/${safeName(file.name || 'file')}`);
     archive.entries[path] = bytes;
+    const mime = file.mime || blob.type;
+    if (isCompressed(mime)) archive.stored.add(path);
     const md5 = md5Hex(bytes);
     attachments.set(file.id, { path: path.slice(folder.length), md5 });
-    resources.push(enexResource({ bytes, mime: file.mime || blob.type, name: file.name }));
+    resources.push(enexResource({ bytes, mime, name: file.name }));
   }
   const tags = fieldValue<unknown>(note.u, 'tags', []);
   const forExport: NoteForExport = {
@@ -148,6 +153,67 @@ async function addNote(archive: Archive, note: NoteRecord, mode: ExportMode): Pr
   elements.push(enexNote(forExport, rendered));
   archive.groups.set(group, elements);
   archive.index.push(indexEntry(note, contents.title, `${base}.md`, group));
+}
+
+/**
+ * The zip of the archive's entries, as the pieces of one file: deflated, apart from files whose
+ * own format is compressed already, which deflating would only make slower (the files inside
+ * are the same either way). Megabytes of ENEX take seconds to deflate, so the entries are fed
+ * to fflate's zip writer a slice at a time and the page gets its turn every few dozen
+ * milliseconds.
+ */
+export async function zipArchive(
+  archive: Pick<Archive, 'entries' | 'stored'>,
+): Promise<Uint8Array<ArrayBuffer>[]> {
+  const pieces: Uint8Array<ArrayBuffer>[] = [];
+  let failure: Error | null = null;
+  const zip = new Zip((error, piece) => {
+    if (error) failure ??= error;
+    else pieces.push(piece as Uint8Array<ArrayBuffer>);
+  });
+  let turn = performance.now();
+  for (const [path, bytes] of Object.entries(archive.entries)) {
+    const entry = archive.stored.has(path) ? new ZipPassThrough(path) : new ZipDeflate(path);
+    zip.add(entry);
+    let at = 0;
+    do {
+      const end = Math.min(at + ZIP_SLICE, bytes.length);
+      entry.push(bytes.subarray(at, end), end === bytes.length);
+      at = end;
+      if (performance.now() - turn > ZIP_TURN_MS) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        turn = performance.now();
+      }
+    } while (at < bytes.length);
+    if (failure) throw failure;
+  }
+  zip.end();
+  if (failure) throw failure;
+  return pieces;
+}
+
+/** Bytes fed to the zip writer at a time, and how long it runs before the page's turn. */
+const ZIP_SLICE = 256 * 1024;
+const ZIP_TURN_MS = 40;
+
+/** Types whose bytes are compressed by their own format, so deflate gains next to nothing. */
+const COMPRESSED_TYPES = new Set([
+  'image/jpeg',
+  'image/png',
+  'image/gif',
+  'image/webp',
+  'image/avif',
+  'image/heic',
+  'image/heif',
+  'application/zip',
+  'application/gzip',
+  'application/x-7z-compressed',
+  'application/vnd.rar',
+]);
+
+function isCompressed(mime: string): boolean {
+  const type = mime.split(';')[0]!.trim().toLowerCase();
+  return COMPRESSED_TYPES.has(type) || type.startsWith('video/') || type === 'audio/mpeg';
 }
 
 function archiveName(notes: readonly NoteRecord[], mode: ExportMode, notebookName: string): string {
