@@ -10,7 +10,8 @@ import type { NoteRecord } from '../../model/records';
 import { fieldValue } from '../../model/registers';
 import { toast } from '../../ui/toast';
 import {
-  enexFile,
+  ENEX_FILE_END,
+  enexFileStart,
   enexNote,
   enexResource,
   htmlFile,
@@ -32,8 +33,11 @@ interface Archive {
   /** Entries already compressed in their own format (photos, say), stored as they are. */
   stored: Set<string>;
   paths: UniquePaths;
-  /** Notebook group to its ENEX note elements, in the order the groups first appeared. */
-  groups: Map<string, string[]>;
+  /**
+   * Notebook group to its ENEX note elements as UTF-8, in the order the groups first appeared:
+   * encoded note by note, so no text of many megabytes is built and encoded in one go.
+   */
+  groups: Map<string, Uint8Array[]>;
   index: Record<string, unknown>[];
   missing: number;
 }
@@ -104,7 +108,11 @@ export async function buildArchive(
     for (const [group, elements] of archive.groups) {
       // Through the same set as the notes, so groups whose names clean alike keep both files.
       const path = archive.paths.claim(`Evernote/${safeName(group)}.enex`);
-      archive.entries[path] = utf8.encode(enexFile(elements, exportedAt));
+      archive.entries[path] = concatenated([
+        utf8.encode(enexFileStart(exportedAt)),
+        ...elements,
+        utf8.encode(ENEX_FILE_END),
+      ]);
     }
     archive.entries['notes.json'] = utf8.encode(JSON.stringify(archive.index, null, 2));
   }
@@ -150,7 +158,7 @@ async function addNote(archive: Archive, note: NoteRecord, mode: ExportMode): Pr
   archive.entries[`${base}.html`] = utf8.encode(htmlFile(forExport, rendered));
   if (mode === 'single') return;
   const elements = archive.groups.get(group) ?? [];
-  elements.push(enexNote(forExport, rendered));
+  elements.push(utf8.encode(enexNote(forExport, rendered)));
   archive.groups.set(group, elements);
   archive.index.push(indexEntry(note, contents.title, `${base}.md`, group));
 }
@@ -221,6 +229,16 @@ function archiveName(notes: readonly NoteRecord[], mode: ExportMode, notebookNam
   if (mode === 'all') return `Marlix Notes ${date}.zip`;
   if (mode === 'notebook') return `${safeName(notebookName)} ${date}.zip`;
   return `${safeName(readNoteContents(notes[0]!).title)}.zip`;
+}
+
+function concatenated(pieces: readonly Uint8Array[]): Uint8Array<ArrayBuffer> {
+  const out = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+  let at = 0;
+  for (const piece of pieces) {
+    out.set(piece, at);
+    at += piece.length;
+  }
+  return out;
 }
 
 function messageOf(error: unknown): string {

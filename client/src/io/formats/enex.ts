@@ -52,10 +52,17 @@ export function enexNote(
 
 /** The .enex file of a group of notes, from their note elements in export order. */
 export function enexFile(notes: readonly string[], exportedAt: number = Date.now()): string {
+  return `${enexFileStart(exportedAt)}${notes.join('')}${ENEX_FILE_END}`;
+}
+
+/** What an .enex file holds before its note elements. */
+export function enexFileStart(exportedAt: number): string {
   return (
     '<?xml version="1.0" encoding="UTF-8"?>\n' +
     `<!DOCTYPE en-export SYSTEM "${ENEX_DTD_HOST}evernote-export4.dtd">\n` +
-    `<en-export export-date="${enexTime(exportedAt)}" application="Marlix Notes" version="1">` +
-    `${notes.join('')}</en-export>\n`
+    `<en-export export-date="${enexTime(exportedAt)}" application="Marlix Notes" version="1">`
   );
 }
+
+/** What an .enex file holds after its note elements. */
+export const ENEX_FILE_END = '</en-export>\n';
