@@ -4,7 +4,7 @@ import { createNotebook } from '../../model/create';
 import { closeClient, freshClient } from '../../sync/testing/fixture';
 import { storedFiles, resetFiles, unavailable } from '../testing/fakeFiles';
 import { makeNote, utf8 } from '../testing/notes';
-import { exportNotes } from './exportNotes';
+import { crc32, exportNotes } from './exportNotes';
 
 vi.mock('../../files', async () => (await import('../testing/fakeFiles')).fakeFilesModule);
 const saves = vi.hoisted(() => ({
@@ -285,5 +285,16 @@ describe('exportNotes', () => {
     const { entries } = await savedArchive();
     expect(utf8(entries['Stored.md']!)).toContain('kept **bold**');
     expect(utf8(entries['Stored.html']!)).toContain('<h1>Stored</h1>');
+  });
+});
+
+describe('crc32', () => {
+  it.each<[string, number]>([
+    ['', 0],
+    ['a', 0xe8b7be43],
+    ['123456789', 0xcbf43926],
+    ['The quick brown fox jumps over the lazy dog', 0x414fa339],
+  ])('of %j is the zip CRC', (text, expected) => {
+    expect(crc32(new TextEncoder().encode(text))).toBe(expected);
   });
 });
