@@ -26,7 +26,8 @@ async function profiled(page, label, run) {
   await cdp.detach();
   const byId = new Map(profile.nodes.map((node) => [node.id, node]));
   const parent = new Map();
-  for (const node of profile.nodes) for (const child of node.children ?? []) parent.set(child, node.id);
+  for (const node of profile.nodes)
+    for (const child of node.children ?? []) parent.set(child, node.id);
   const name = (node) => {
     const frame = node.callFrame;
     return `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}:${frame.lineNumber + 1}`;
@@ -50,7 +51,9 @@ async function profiled(page, label, run) {
       .slice(0, 30)
       .map(([k, t]) => `    ${(t / 1000).toFixed(0).padStart(7)} ms  ${k}`)
       .join('\n');
-  console.log(`\n  profile of ${label}, self time:\n${top(self)}\n  with callees:\n${top(total)}\n`);
+  console.log(
+    `\n  profile of ${label}, self time:\n${top(self)}\n  with callees:\n${top(total)}\n`,
+  );
   return result;
 }
 
@@ -91,7 +94,10 @@ try {
   );
   line(`ENEX import (${enex.progressCalls} progress calls)`, enex);
   const keep = await profiled(page, 'the Keep import', () =>
-    page.evaluate(([n, f, b]) => window.ioProbe.benchKeepImport(n, f, b), [NOTES, FILES, FILE_BYTES]),
+    page.evaluate(
+      ([n, f, b]) => window.ioProbe.benchKeepImport(n, f, b),
+      [NOTES, FILES, FILE_BYTES],
+    ),
   );
   line(`Keep import (${keep.progressCalls} progress calls)`, keep);
   console.log();
