@@ -310,3 +310,10 @@ class DesktopTestCase(unittest.TestCase):
 
     def wait_focus(self, selector, program=None):
         (program or self.program).wait_page(FOCUSED.format(selector=json.dumps(selector)), timeout=20)
+
+
+def service_file(token, file_id):
+    """A file's contents as the notes service hands them to the token's device."""
+    request = urllib.request.Request(f"{SERVICE}/api/files/{file_id}", headers={"Authorization": f"Bearer {token}"})
+    with urllib.request.urlopen(request, context=ssl.create_default_context(cafile=SERVICE_CA)) as answer:
+        return answer.read()
