@@ -3,7 +3,8 @@ file:// addresses with a file manager's targets (x-special/gnome-icon-list, text
 addresses as text), and real pointer moves (xdotool) that press on it, carry the files over and
 let go.
 
-Run as a program (`file_drag.py X Y PATH...`) it is that window, at X, Y of the display; it
+Run as a program (`file_drag.py X Y ITEM...`) it is that window, at X, Y of the display, with
+the files at the paths among the items and the addresses among them as they are; it
 prints "ready" once shown, then one JSON line per drag: {"get": target} whenever a drop target
 asks for the data, {"end": true} when the drag is over.
 """
@@ -20,11 +21,12 @@ WIDTH, HEIGHT = 160, 120
 class FileDrag:
     """The window with the files, and the hand that drags them."""
 
-    def __init__(self, paths, at=(1220, 20)):
+    def __init__(self, items, at=(1220, 20)):
+        """`items`: paths of files, or addresses (anything with "://") offered as they are."""
         from desktop import StandIn
 
         self.at = at
-        self.source = StandIn(os.path.abspath(__file__), str(at[0]), str(at[1]), *paths)
+        self.source = StandIn(os.path.abspath(__file__), str(at[0]), str(at[1]), *items)
 
     def drop_at(self, x, y):
         """Drags the files to (x, y) of the display and lets go there; answers the targets the
@@ -85,8 +87,8 @@ def main():
     gi.require_version("Gdk", "3.0")
     from gi.repository import Gdk, GLib, Gtk
 
-    x, y, paths = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3:]
-    uris = [GLib.filename_to_uri(os.path.abspath(path), None) for path in paths]
+    x, y, items = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3:]
+    uris = [item if "://" in item else GLib.filename_to_uri(os.path.abspath(item), None) for item in items]
     icon_list, uri_list, text = range(3)
 
     window = Gtk.Window(title=TITLE)
@@ -94,7 +96,7 @@ def main():
     window.move(x, y)
     window.connect("destroy", Gtk.main_quit)
     box = Gtk.EventBox()
-    box.add(Gtk.Label(label="\n".join(os.path.basename(p) for p in paths)))
+    box.add(Gtk.Label(label="\n".join(os.path.basename(item) for item in items)))
     window.add(box)
 
     # A file manager's icon view: its own list first, then the standard one, then plain text;
