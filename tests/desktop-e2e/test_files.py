@@ -94,6 +94,8 @@ class FilesTest(DesktopTestCase):
         self.drop_on_editor(self.fixture("film.mov", size=LIMIT + 1))
         toasts = program.wait_page(f"(() => {{ const t = {TOASTS}; return t.length ? t : null; }})()")
         self.assertEqual([t["text"] for t in toasts], ["film.mov is over 25 MB, so can't be added."])
+        # Nor the file's address in its place.
+        self.assertEqual(program.evaluate(f"document.querySelector('{PROSE}').textContent"), "Look:")
         self.assertEqual(program.evaluate(f"document.querySelectorAll('{PROSE} .att').length"), 0)
         self.assertEqual(self.stored_files(note_id), [])
 
