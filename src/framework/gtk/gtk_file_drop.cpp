@@ -58,30 +58,33 @@ std::vector<std::string> regular_files(const std::vector<std::string>& paths) {
     return files;
 }
 
-/// The page script that asks for drop `id`'s files and raises the drop at (x, y) in CSS pixels.
+/// The page script that asks for one drop's files and raises the drop with them: @ACCEPT@ is
+/// the drop's accept type, @POINT@ its point in CSS pixels.
+constexpr std::string_view drop_script_template = R"js((() => {
+  const input = document.createElement('input');
+  input.type = 'file';
+  input.multiple = true;
+  input.accept = '@ACCEPT@';
+  input.addEventListener('change', () => {
+    const data = new DataTransfer();
+    for (const file of input.files) data.items.add(file);
+    const [clientX, clientY] = [@POINT@];
+    const target = document.elementFromPoint(clientX, clientY) ?? document.documentElement;
+    target.dispatchEvent(new DragEvent('drop', {
+      bubbles: true, cancelable: true, composed: true, clientX, clientY, dataTransfer: data }));
+  }, { once: true });
+  input.click();
+})();)js";
+
+std::string replaced(std::string text, std::string_view name, const std::string& value) {
+    text.replace(text.find(name), name.size(), value);
+    return text;
+}
+
 std::string drop_script(const std::string& id, double x, double y) {
-    const std::string at = std::to_string(x) + ", " + std::to_string(y);
-    return "(() => {\n"
-           "  const input = document.createElement('input');\n"
-           "  input.type = 'file';\n"
-           "  input.multiple = true;\n"
-           "  input.accept = '" +
-           std::string(dropped_files_type) + id +
-           "';\n"
-           "  input.addEventListener('change', () => {\n"
-           "    const data = new DataTransfer();\n"
-           "    for (const file of input.files) data.items.add(file);\n"
-           "    const target = document.elementFromPoint(" +
-           at +
-           ") ?? document.documentElement;\n"
-           "    const [clientX, clientY] = [" +
-           at +
-           "];\n"
-           "    target.dispatchEvent(new DragEvent('drop', {\n"
-           "      bubbles: true, cancelable: true, composed: true, clientX, clientY, dataTransfer: data }));\n"
-           "  }, { once: true });\n"
-           "  input.click();\n"
-           "})();";
+    const std::string script =
+        replaced(std::string(drop_script_template), "@ACCEPT@", std::string(dropped_files_type) + id);
+    return replaced(script, "@POINT@", std::to_string(x) + ", " + std::to_string(y));
 }
 
 class FileDrop {
@@ -107,8 +110,8 @@ private:
     };
 
     // WebKit asks every drag for its addresses on its first motion; they are read here too.
-    static void on_data_received(GtkWidget* widget, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint,
-                                 guint, gpointer self_ptr) {
+    static void on_data_received(GtkWidget* widget, GdkDragContext* drag, gint, gint, GtkSelectionData* data,
+                                 guint, guint, gpointer self_ptr) {
         auto* self = static_cast<FileDrop*>(self_ptr);
         if (gtk_selection_data_get_target(data) != gdk_atom_intern_static_string(uri_list_target)) return;
         if (self->drag_.get() != drag) {
@@ -127,7 +130,8 @@ private:
         g_signal_stop_emission_by_name(widget, "drag-data-received");
         const Waiting waiting = *std::exchange(self->waiting_, std::nullopt);
         const auto paths = local_paths(*self->uris_);
-        self->finish(drag, paths ? regular_files(*paths) : std::vector<std::string>{}, waiting.at, waiting.time);
+        self->finish(drag, paths ? regular_files(*paths) : std::vector<std::string>{}, waiting.at,
+                     waiting.time);
     }
 
     static gboolean on_drop(GtkWidget*, GdkDragContext* drag, gint x, gint y, guint time, gpointer self_ptr) {
@@ -180,8 +184,8 @@ private:
         if (handed_.size() > kept_drops) handed_.pop_front();
         const double zoom = webkit_web_view_get_zoom_level(view_);
         const std::string script = drop_script(id, at.x / zoom, at.y / zoom);
-        webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                            nullptr, nullptr, nullptr, nullptr, nullptr);
     }
 
     WebKitWebView* view_;
