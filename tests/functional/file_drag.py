@@ -30,23 +30,9 @@ class FileDrag:
 
     def drop_at(self, x, y):
         """Drags the files to (x, y) of the display and lets go there; answers the targets the
-        drop asked the files for. Moves in steps with pauses, as a hand does: the program learns
-        of a drag through several pointer moves, and accepts it only after its page has seen it."""
-        start = (self.at[0] + WIDTH // 2, self.at[1] + HEIGHT // 2)
+        drop asked the files for."""
         before = len(self.source.records())
-        move(*start)
-        subprocess.run(["xdotool", "mousedown", "1"], check=True)
-        # Past the threshold where a press becomes a drag.
-        for step in range(1, 4):
-            move(start[0] - 6 * step, start[1])
-            time.sleep(0.05)
-        for step in range(1, 9):
-            move(start[0] + (x - start[0]) * step // 8, start[1] + (y - start[1]) * step // 8)
-            time.sleep(0.08)
-        for wobble in (1, 0, 1, 0):
-            move(x + wobble, y)
-            time.sleep(0.25)
-        subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        drag_pointer((self.at[0] + WIDTH // 2, self.at[1] + HEIGHT // 2), (x, y))
         records = self.wait_end(before)
         return [r["get"] for r in records if "get" in r]
 
@@ -61,6 +47,26 @@ class FileDrag:
 
     def stop(self):
         self.source.stop()
+
+
+def drag_pointer(start, end):
+    """Presses at `start` of the display, carries what is there to `end` and lets go. Moves in
+    steps with pauses, as a hand does: the program learns of a drag through several pointer
+    moves, and accepts it only after its page has seen it."""
+    move(*start)
+    subprocess.run(["xdotool", "mousedown", "1"], check=True)
+    # Past the threshold where a press becomes a drag.
+    for step in range(1, 4):
+        move(start[0] - 6 * step, start[1])
+        time.sleep(0.05)
+    x, y = end
+    for step in range(1, 9):
+        move(start[0] + (x - start[0]) * step // 8, start[1] + (y - start[1]) * step // 8)
+        time.sleep(0.08)
+    for wobble in (1, 0, 1, 0):
+        move(x + wobble, y)
+        time.sleep(0.25)
+    subprocess.run(["xdotool", "mouseup", "1"], check=True)
 
 
 def move(x, y):

@@ -8,8 +8,9 @@ import subprocess
 import tempfile
 import time
 import unittest
+import urllib.parse
 
-from file_drag import FileDrag, window_origin
+from file_drag import FileDrag, drag_pointer, window_origin
 from harness import Profile, Program, wait_for, windows_named
 
 # Time for a drop or a file chooser that should not come to arrive anyway.
@@ -105,6 +106,21 @@ class FileDropTest(unittest.TestCase):
                     # WebKit rounds its own drop points; ours are exact.
                     drop["x"], drop["y"] = round(drop["x"]), round(drop["y"])
                 self.assertEqual(got, expected)
+
+    def test_a_link_to_a_file_dragged_within_the_page_gives_it_no_file(self):
+        address = "file://" + urllib.parse.quote(self.text)
+        self.program.evaluate(f"""(() => {{
+            const link = document.createElement('a');
+            link.href = {json.dumps(address)};
+            link.textContent = 'notes';
+            link.style.cssText = 'position:fixed;left:20px;top:20px;width:200px;height:40px;display:block;z-index:99';
+            document.body.append(link);
+            return true; }})()""")
+        left, top = window_origin(self.window)
+        drag_pointer((left + 60, top + 40), (left + DROP_POINT[0], top + DROP_POINT[1]))
+        time.sleep(SETTLE)
+        # WebKit lets such a drag end with no drop at all; whatever it does, no file comes of it.
+        self.assertEqual([drop for drop in self.program.evaluate("window.drops") if drop["files"]], [])
 
     def choose_files(self, accept):
         """Clicks a file input of the page's own with the real mouse (a page's own clicks open no

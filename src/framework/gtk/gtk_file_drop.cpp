@@ -136,6 +136,9 @@ private:
 
     static gboolean on_drop(GtkWidget*, GdkDragContext* drag, gint x, gint y, guint time, gpointer self_ptr) {
         auto* self = static_cast<FileDrop*>(self_ptr);
+        // A drag out of the program's own pages (a link in a note, say) is never taken for the
+        // files it may name: only a drop from another program is.
+        if (gtk_drag_get_source_widget(drag) != nullptr) return FALSE;
         if (!g_list_find(gdk_drag_context_list_targets(drag), gdk_atom_intern_static_string(uri_list_target)))
             return FALSE;
         const Point at{static_cast<double>(x), static_cast<double>(y)};
