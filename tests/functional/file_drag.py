@@ -28,11 +28,11 @@ class FileDrag:
         self.at = at
         self.source = StandIn(os.path.abspath(__file__), str(at[0]), str(at[1]), *items)
 
-    def drop_at(self, x, y):
+    def drop_at(self, x, y, hurried=False):
         """Drags the files to (x, y) of the display and lets go there; answers the targets the
         drop asked the files for."""
         before = len(self.source.records())
-        drag_pointer((self.at[0] + WIDTH // 2, self.at[1] + HEIGHT // 2), (x, y))
+        drag_pointer((self.at[0] + WIDTH // 2, self.at[1] + HEIGHT // 2), (x, y), hurried)
         records = self.wait_end(before)
         return [r["get"] for r in records if "get" in r]
 
@@ -49,23 +49,24 @@ class FileDrag:
         self.source.stop()
 
 
-def drag_pointer(start, end):
+def drag_pointer(start, end, hurried=False):
     """Presses at `start` of the display, carries what is there to `end` and lets go. Moves in
     steps with pauses, as a hand does: the program learns of a drag through several pointer
-    moves, and accepts it only after its page has seen it."""
+    moves, and its page sees it only after a few. `hurried` lets go with no pause at all."""
+    pause = (lambda seconds: None) if hurried else time.sleep
     move(*start)
     subprocess.run(["xdotool", "mousedown", "1"], check=True)
     # Past the threshold where a press becomes a drag.
     for step in range(1, 4):
         move(start[0] - 6 * step, start[1])
-        time.sleep(0.05)
+        pause(0.05)
     x, y = end
     for step in range(1, 9):
         move(start[0] + (x - start[0]) * step // 8, start[1] + (y - start[1]) * step // 8)
-        time.sleep(0.08)
+        pause(0.08)
     for wobble in (1, 0, 1, 0):
         move(x + wobble, y)
-        time.sleep(0.25)
+        pause(0.25)
     subprocess.run(["xdotool", "mouseup", "1"], check=True)
 
 

@@ -73,13 +73,13 @@ class FileDropTest(unittest.TestCase):
             f.write(contents)
         return path
 
-    def drop(self, items):
+    def drop(self, items, hurried=False):
         """Drags the items from a file manager onto the page; answers what the page's drops got."""
         before = self.program.evaluate("window.drops.length")
         left, top = window_origin(self.window)
         drag = FileDrag(items)
         try:
-            drag.drop_at(left + DROP_POINT[0], top + DROP_POINT[1])
+            drag.drop_at(left + DROP_POINT[0], top + DROP_POINT[1], hurried)
         finally:
             drag.stop()
         time.sleep(SETTLE)
@@ -89,19 +89,22 @@ class FileDropTest(unittest.TestCase):
         x, y = DROP_POINT
         cases = [
             ("files from a file manager, in their order, a folder left out",
-             lambda: [self.text, self.subfolder, self.picture],
+             [self.text, self.subfolder, self.picture], False,
              [{"types": ["Files"], "x": x, "y": y, "addresses": None,
                "files": [["notes.txt", 5, "text/plain"], ["two words.png", 6, "image/png"]],
                "contents": ["alpha", "\ufffdPNG\r\n"]}]),
-            ("a folder alone: no drop", lambda: [self.subfolder], []),
+            ("let go at once, before the page has seen the drag", [self.text], True,
+             [{"types": ["Files"], "x": x, "y": y, "addresses": None, "files": [["notes.txt", 5, "text/plain"]],
+               "contents": ["alpha"]}]),
+            ("a folder alone: no drop", [self.subfolder], False, []),
             ("a link from a browser: its address, as before",
-             lambda: ["https://example.test/page"],
+             ["https://example.test/page"], False,
              [{"types": ["text/uri-list"], "x": x, "y": y,
                "addresses": "https://example.test/page", "files": [], "contents": []}]),
         ]
-        for name, items, expected in cases:
+        for name, items, hurried, expected in cases:
             with self.subTest(name):
-                got = self.drop(items())
+                got = self.drop(items, hurried)
                 for drop in got:
                     # WebKit rounds its own drop points; ours are exact.
                     drop["x"], drop["y"] = round(drop["x"]), round(drop["y"])
