@@ -21,6 +21,10 @@ PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEklEQVR4
 LIMIT = 26_214_400
 
 PROSE = ".editor-panel .ProseMirror"
+# The note's text, without the carets (and names) of others in the note.
+NOTE_TEXT = (f"(() => {{ const body = document.querySelector('{PROSE}').cloneNode(true);"
+             " body.querySelectorAll('.collaboration-carets__caret').forEach((caret) => caret.remove());"
+             " return body.textContent; })()")
 IMAGE_SHOWN = (f"(() => {{ const img = document.querySelector('{PROSE} .att-img img');"
                " return !!img && img.src.startsWith('blob:') && img.complete && img.naturalWidth === 2; })()")
 # The note's files as this device stores them.
@@ -87,21 +91,20 @@ class FilesTest(DesktopTestCase):
         xdotool("key", "Return")
         self.wait_focus(PROSE)
         xdotool("type", "--delay", "20", "Look:")
-        note_id = program.wait_page(f"document.querySelector('{PROSE}').textContent === 'Look:'"
-                                    " && location.hash.replace('#/note/', '')")
+        note_id = program.wait_page(f"{NOTE_TEXT} === 'Look:' && location.hash.replace('#/note/', '')")
 
         # Over the limit by one byte: refused, with nothing stored and nothing placed.
         self.drop_on_editor(self.fixture("film.mov", size=LIMIT + 1))
         toasts = program.wait_page(f"(() => {{ const t = {TOASTS}; return t.length ? t : null; }})()")
         self.assertEqual([t["text"] for t in toasts], ["film.mov is over 25 MB, so can't be added."])
         # Nor the file's address in its place.
-        self.assertEqual(program.evaluate(f"document.querySelector('{PROSE}').textContent"), "Look:")
+        self.assertEqual(program.evaluate(NOTE_TEXT), "Look:")
         self.assertEqual(program.evaluate(f"document.querySelectorAll('{PROSE} .att').length"), 0)
         self.assertEqual(self.stored_files(note_id), [])
 
         self.drop_on_editor(self.fixture("beach.png", PNG))
         program.wait_page(IMAGE_SHOWN)
-        self.assertEqual(program.evaluate(f"document.querySelector('{PROSE}').textContent"), "Look:")
+        self.assertEqual(program.evaluate(NOTE_TEXT), "Look:")
         stored = wait_for(lambda: [f for f in self.stored_files(note_id) if f["uploaded"]], timeout=20,
                           what="the image uploaded")
         self.assertEqual([{k: f[k] for k in ("name", "mime", "size")} for f in stored],
@@ -114,7 +117,7 @@ class FilesTest(DesktopTestCase):
         other.program.wait_page("[...document.querySelectorAll('.main .card')].some(c => c.textContent.includes('Holiday'))"
                                 f" && (location.hash = '#/note/{note_id}')")
         other.program.wait_page(IMAGE_SHOWN, timeout=30)
-        self.assertEqual(other.program.evaluate(f"document.querySelector('{PROSE}').textContent"), "Look:")
+        self.assertEqual(other.program.evaluate(NOTE_TEXT), "Look:")
 
 
 if __name__ == "__main__":
