@@ -94,7 +94,7 @@ class FileDropTest(unittest.TestCase):
                "files": [["notes.txt", 5, "text/plain"], ["two words.png", 6, "image/png"]],
                "contents": ["alpha", "\ufffdPNG\r\n"]}]),
             ("let go at once, before the page has seen the drag", [self.text], True,
-             [{"types": ["Files"], "x": x, "y": y, "addresses": None, "files": [["notes.txt", 5, "text/plain"]],
+             [{"types": ["Files"], "x": None, "y": None, "addresses": None, "files": [["notes.txt", 5, "text/plain"]],
                "contents": ["alpha"]}]),
             ("a folder alone: no drop", [self.subfolder], False, []),
             ("a link from a browser: its address, as before",
@@ -106,8 +106,9 @@ class FileDropTest(unittest.TestCase):
             with self.subTest(name):
                 got = self.drop(items, hurried)
                 for drop in got:
-                    # WebKit rounds its own drop points; ours are exact.
-                    drop["x"], drop["y"] = round(drop["x"]), round(drop["y"])
+                    # WebKit rounds its own drop points; ours are exact. A drag let go at once
+                    # drops where the drag source last told of, which may lag the pointer.
+                    drop["x"], drop["y"] = (None, None) if hurried else (round(drop["x"]), round(drop["y"]))
                 self.assertEqual(got, expected)
 
     def test_a_link_to_a_file_dragged_within_the_page_gives_it_no_file(self):
