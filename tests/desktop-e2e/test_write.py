@@ -9,7 +9,7 @@ import json
 import unittest
 
 from desktop_client import (TrayTestCase, click, fresh_email, main_window, needs_private_namespace,
-                            stored_when, type_keys, xdotool)
+                            stored_when, type_keys, wait_for, xdotool)
 
 CARD = """(() => {{ const c = [...document.querySelectorAll('.main .card')]
   .filter(c => c.textContent.includes({text})); return c.length === 1 ? {{id: c[0].dataset.id,
@@ -35,6 +35,21 @@ class WriteTest(TrayTestCase):
         click(self.program, ".editor-panel .ed-foot button.btn.ghost")
         self.program.wait_page(EDITOR_GONE)
 
+    def card_showing(self, text, wanted):
+        """The card holding the text, once it shows what is wanted: it follows the note's last
+        edits a moment after the editor closes."""
+        seen = {}
+
+        def shows():
+            shown = self.program.evaluate(card(text))
+            seen.update(shown or {})
+            return shown if shown and all(shown[k] == v for k, v in wanted.items()) else None
+        try:
+            return wait_for(shows, timeout=10, what="the card")
+        except AssertionError:
+            self.assertEqual({k: seen.get(k) for k in wanted}, wanted)
+            raise
+
     def test_the_shortcut_opens_a_new_note_whose_typed_title_and_body_show_on_its_card(self):
         self.open_from_the_tray()
         xdotool("key", "ctrl+alt+n")
@@ -48,8 +63,8 @@ class WriteTest(TrayTestCase):
                                " === 'Call the bakery first'")
         self.close_editor()
 
-        shown = self.program.wait_page(card("Shopping before Friday"))
-        self.assertEqual((shown["title"], shown["text"]), ("Shopping before Friday", "Call the bakery first"))
+        shown = self.card_showing("Shopping before Friday", {"title": "Shopping before Friday",
+                                                             "text": "Call the bakery first"})
         stored = stored_when(self.device.token(), shown["id"], lambda doc: doc["body"] == ["Call the bakery first"])
         self.assertEqual(stored["title"], "Shopping before Friday")
 
@@ -72,9 +87,8 @@ class WriteTest(TrayTestCase):
                                "?.textContent === '1 ticked item'")
         self.close_editor()
 
-        shown = self.program.wait_page(card("Packing"))
-        self.assertEqual((shown["title"], shown["items"], shown["more"]),
-                         ("Packing", ["Passport", "Socks"], ["1 ticked item"]))
+        shown = self.card_showing("Packing", {"title": "Packing", "items": ["Passport", "Socks"],
+                                              "more": ["1 ticked item"]})
         ticks = lambda doc: [(i["text"], i["checked"]) for i in doc["items"]]
         stored = stored_when(self.device.token(), shown["id"], lambda doc: any(checked for _, checked in ticks(doc)))
         self.assertEqual(ticks(stored), [("Passport", False), ("Charger", True), ("Socks", False)])
