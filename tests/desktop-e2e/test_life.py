@@ -11,6 +11,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -77,25 +78,44 @@ class RunDevTest(unittest.TestCase):
         self.profile = Profile()
         self.addCleanup(self.profile.remove)
         self.service_group = None
+        self.log = os.path.join(self.profile.root, "run-dev.log")
         self.data = tempfile.mkdtemp(prefix="marlix-e2e-dev-data-")
         self.addCleanup(shutil.rmtree, self.data, ignore_errors=True)
+        # Read before the home goes (cleanups run last first).
+        self.said = ""
+        self.addCleanup(lambda: setattr(self, "said", self.run_dev_said()))
 
     def start_run_dev(self, inspector):
         env = self.profile.env()
         env.update(MARLIX_DEV_PORT=str(DEV_PORT), MARLIX_DEV_DATA=self.data, MARLIX_DEV_BUILD=DEV_BUILD,
                    WEBKIT_INSPECTOR_HTTP_SERVER=f"127.0.0.1:{inspector}")
-        # A session of its own, so that whatever it leaves behind can be found and stopped.
-        run = subprocess.Popen([RUN_DEV], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                               start_new_session=True, text=True)
+        # Its words go to a file: a pipe nobody reads would stall the program once full.
+        with open(self.log, "wb") as log:
+            # A session of its own, so that whatever it leaves behind can be found and stopped.
+            run = subprocess.Popen([RUN_DEV], env=env, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
 
         def stop_leftovers():
             for pid in processes(session=run.pid) + (processes(group=self.service_group) if self.service_group else []):
                 os.kill(pid, signal.SIGKILL)
             if run.poll() is None:
                 run.wait()
-            run.stderr.close()
         self.addCleanup(stop_leftovers)
         return run
+
+    def run(self, result=None):
+        # What make run and the program said is the first thing to read when a step times out.
+        failures = len(result.failures) + len(result.errors) if result else 0
+        outcome = super().run(result)
+        if result and len(result.failures) + len(result.errors) > failures:
+            sys.stderr.write("--- make run: output (last lines)\n" + self.said + "\n")
+        return outcome
+
+    def run_dev_said(self):
+        try:
+            with open(self.log, errors="replace") as log:
+                return "".join(log.readlines()[-30:])
+        except OSError:
+            return ""
 
     def test_the_service_starts_with_the_program_and_quitting_from_the_tray_ends_both(self):
         inspector = free_port()
@@ -107,6 +127,7 @@ class RunDevTest(unittest.TestCase):
 
         # The program is the development one, on that service: its sign-in signs in at once.
         page = attached_page(inspector, run)
+        self.addCleanup(lambda: page._socket and page._socket.close())
         page.wait_page(SIGN_IN_SCREEN, timeout=30)
         page.evaluate("[...document.querySelectorAll('button')]"
                       f".find(b => b.textContent === {SIGN_IN_BUTTON!r}).click(), true")
@@ -116,8 +137,8 @@ class RunDevTest(unittest.TestCase):
         try:
             status = run.wait(30)
         except subprocess.TimeoutExpired:
-            self.fail("make run goes on after the program quit: " + run.stderr.read())
-        self.assertEqual(status, 0)
+            self.fail("make run goes on after the program quit:\n" + self.run_dev_said())
+        self.assertEqual(status, 0, self.run_dev_said())
         wait_for(lambda: not listener_of(DEV_PORT), timeout=10, what="the service's port to close")
         wait_for(lambda: not processes(group=self.service_group), timeout=10, what="the service to end")
         self.assertEqual(processes(session=run.pid), [])
