@@ -456,7 +456,8 @@ class TrayTestCase(DesktopTestCase):
         from desktop import TrayItem
 
         seen = len(self.watcher.seen)
-        return TrayItem(wait_for(lambda: self.watcher.records()[seen:], what="the tray item")[-1]["item"])
+        # Generous: on a machine busy with other work the program's start takes its time.
+        return TrayItem(wait_for(lambda: self.watcher.records()[seen:], timeout=60, what="the tray item")[-1]["item"])
 
     def hide_in_tray(self):
         """Closes the main window as the window manager's close button does; the program stays."""

@@ -39,6 +39,7 @@ class TrayLifeTest(TrayTestCase):
         click(program, ".composer-main")
         self.wait_focus(".editor-panel .ed-title")
         type_keys("Half-written plan")
+        program.wait_page(f"{EDITOR_TITLE} === 'Half-written plan'")
 
         # Closed with the note open: "Open Marlix Notes" brings back the same page, the note
         # still open with what was typed.

@@ -48,7 +48,8 @@ class OfflineStartTest(TrayTestCase):
         xdotool("key", "Escape")
         made = program.wait_page("[...document.querySelectorAll('.main .card')]"
                                  ".find(c => c.textContent.includes('New while offline'))?.dataset.id ?? null")
-        self.assertEqual(program.evaluate(SYNC_STATE), "offline")
+        # Each change brings a sync attempt, which finds the service still away.
+        program.wait_page(f"{SYNC_STATE} === 'offline'")
 
         service("start")
         edited = stored_when(token, kept, lambda doc: doc["body"] == ["Typed while offline"], timeout=60)
