@@ -15,8 +15,8 @@ import sys
 import tempfile
 import unittest
 
-from desktop_client import (SIGN_IN_BUTTON, SIGN_IN_SCREEN, TrayTestCase, click, fresh_email, main_window,
-                            needs_private_namespace, type_keys, wait_for, windows_named, MAIN_TITLE)
+from desktop_client import (SIGN_IN_BUTTON, SIGN_IN_SCREEN, TrayTestCase, click, element, fresh_email, main_window,
+                            needs_private_namespace, own_windows, type_keys, wait_for)
 from desktop import StandIn, TrayItem
 from harness import Profile, Program, free_port
 
@@ -36,30 +36,30 @@ class TrayLifeTest(TrayTestCase):
         self.sign_in(email=fresh_email("life"))
         program = self.program
         program.evaluate("window.__e2eSamePage = true")
-        click(program, ".composer-main")
+        click(self.device, element(".composer-main"))
         self.wait_focus(".editor-panel .ed-title")
-        type_keys("Half-written plan")
+        type_keys(self.device, "Half-written plan")
         program.wait_page(f"{EDITOR_TITLE} === 'Half-written plan'")
 
         # Closed with the note open: "Open Marlix Notes" brings back the same page, the note
         # still open with what was typed.
         self.hide_in_tray()
         self.tray.click("Open Marlix Notes")
-        main_window()
+        main_window(self.device)
         self.assertEqual(program.evaluate(EDITOR_TITLE), "Half-written plan")
         self.assertTrue(program.evaluate("window.__e2eSamePage === true"), "the page was loaded again")
-        click(program, ".editor-panel .ed-foot button.btn.ghost")
+        click(self.device, element(".editor-panel .ed-foot button", "Close"))
         program.wait_page("!document.querySelector('.editor-panel')")
 
         # A left click on the icon brings it back too.
         self.hide_in_tray()
         self.tray.activate()
-        main_window()
+        main_window(self.device)
         self.assertTrue(program.evaluate("window.__e2eSamePage === true"), "the page was loaded again")
 
         self.tray.click("Quit Marlix Notes")
         self.assertEqual(program.proc.wait(20), 0)
-        self.assertEqual(windows_named(MAIN_TITLE), [])
+        self.assertEqual(own_windows(self.device), [])
 
         # The next start comes up signed in, with the note written before.
         self.start_again()

@@ -6,7 +6,7 @@ Run by scripts/desktop-e2e with the service to itself: this module stops and sta
 import unittest
 
 from desktop_client import (TrayTestCase, click, fresh_email, main_window, needs_private_namespace,
-                            other_device_token, push_note, service, stored_when, type_keys, xdotool)
+                            other_device_token, press, push_note, service, stored_when, type_keys, xdotool)
 
 # Read by scripts/desktop-e2e: this module runs alone, since it stops the shared service.
 SERVICE_ALONE = True
@@ -35,17 +35,17 @@ class OfflineStartTest(TrayTestCase):
                          "Written before the outage")
 
         # An edit of the kept note and a new quick note, typed with real keys while offline.
-        click(program, f".main .card[data-id=\"{kept}\"]")
+        click(self.device, CARD_OF.format(id=kept))
         self.wait_focus(".editor-panel .ProseMirror")
-        type_keys("Typed while offline")
+        type_keys(self.device, "Typed while offline")
         program.wait_page("document.querySelector('.editor-panel .ProseMirror').textContent === 'Typed while offline'")
-        xdotool("key", "Escape")
+        press(self.device, "Escape")
         program.wait_page("!document.querySelector('.editor-panel')")
-        xdotool("key", "ctrl+alt+n")
-        main_window()
+        xdotool("key", "ctrl+alt+n")  # anywhere: the window needs no focus
+        main_window(self.device)
         self.wait_focus(".editor-panel .ed-title")
-        type_keys("New while offline")
-        xdotool("key", "Escape")
+        type_keys(self.device, "New while offline")
+        press(self.device, "Escape")
         made = program.wait_page("[...document.querySelectorAll('.main .card')]"
                                  ".find(c => c.textContent.includes('New while offline'))?.dataset.id ?? null")
         # Each change brings a sync attempt, which finds the service still away.

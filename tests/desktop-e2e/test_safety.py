@@ -9,8 +9,8 @@ import subprocess
 import time
 import unittest
 
-from desktop_client import (DesktopTestCase, ShellCalls, click, click_text, fresh_email, main_window,
-                            needs_private_namespace, other_device_token, push_document, xdotool)
+from desktop_client import (DesktopTestCase, ShellCalls, click, element, fresh_email, main_window,
+                            needs_private_namespace, other_device_token, press, push_document, xdotool)
 from harness import RecordingBrowser
 
 # Each payload, had it run, would leave its name in this page global.
@@ -58,7 +58,7 @@ class HostileContentTest(DesktopTestCase):
         calls = ShellCalls(program)
         program.evaluate("window.__e2eSamePage = true")
         windows = set(visible_windows())
-        self.assertIn(main_window(), windows)
+        self.assertIn(main_window(self.device), windows)
         token = other_device_token(email)
         paragraphs = [[{"text": IMAGE_TEXT}], *[[{"text": text, "link": href}] for text, href in LINKS]]
         note = push_document(token, {"title": TITLE, "body": paragraphs})
@@ -74,7 +74,7 @@ class HostileContentTest(DesktopTestCase):
         self.assertEqual((shown["title"], shown["items"], shown["elements"]), (TITLE, [ITEM_TEXT], 0))
 
         start = program.evaluate("location.href")
-        click(program, f".main .card[data-id=\"{note}\"]")
+        click(self.device, element(f".main .card[data-id=\"{note}\"]"))
         opened = program.wait_page(EDITOR)
         self.assertEqual(opened["title"], TITLE)
         self.assertEqual(opened["blocks"], [IMAGE_TEXT] + [text for text, _ in LINKS])
@@ -83,18 +83,18 @@ class HostileContentTest(DesktopTestCase):
         self.assertEqual([link["text"] for link in opened["links"]], [text for text, _ in LINKS])
         self.assertNotIn("javascript:", [link["scheme"] for link in opened["links"]])
         # A plain click and a Ctrl+click on each link's text, as a user tries to follow it.
-        for number in range(2, 2 + len(LINKS)):
-            where = f".editor-panel .ProseMirror > p:nth-child({number})"
-            click_text(program, where)
+        for text, _ in LINKS:
+            link = element(".editor-panel .ProseMirror a", text)
+            click(self.device, link)
             xdotool("keydown", "ctrl")
             try:
-                click_text(program, where)
+                click(self.device, link)
             finally:
                 xdotool("keyup", "ctrl")
-        xdotool("key", "Escape")
+        press(self.device, "Escape")
         program.wait_page("!document.querySelector('.editor-panel')")
 
-        click(program, f".main .card[data-id=\"{checklist}\"]")
+        click(self.device, element(f".main .card[data-id=\"{checklist}\"]"))
         opened = program.wait_page(EDITOR)
         self.assertEqual((opened["title"], opened["items"], opened["elements"]), (TITLE, [ITEM_TEXT], 0))
 

@@ -8,7 +8,7 @@ the service.
 import json
 import unittest
 
-from desktop_client import (TrayTestCase, click, fresh_email, main_window, needs_private_namespace,
+from desktop_client import (TrayTestCase, click, element, fresh_email, main_window, needs_private_namespace, press,
                             stored_when, type_keys, wait_for, xdotool)
 
 CARD = """(() => {{ const c = [...document.querySelectorAll('.main .card')]
@@ -32,7 +32,7 @@ class WriteTest(TrayTestCase):
         self.hide_in_tray()
 
     def close_editor(self):
-        click(self.program, ".editor-panel .ed-foot button.btn.ghost")
+        click(self.device, element(".editor-panel .ed-foot button", "Close"))
         self.program.wait_page(EDITOR_GONE)
 
     def card_showing(self, text, wanted):
@@ -52,13 +52,13 @@ class WriteTest(TrayTestCase):
 
     def test_the_shortcut_opens_a_new_note_whose_typed_title_and_body_show_on_its_card(self):
         self.open_from_the_tray()
-        xdotool("key", "ctrl+alt+n")
-        main_window()
+        xdotool("key", "ctrl+alt+n")  # anywhere: the window needs no focus
+        main_window(self.device)
         self.wait_focus(".editor-panel .ed-title")
-        type_keys("Shopping before Friday")
-        xdotool("key", "Return")
+        type_keys(self.device, "Shopping before Friday")
+        press(self.device, "Return")
         self.wait_focus(".editor-panel .ProseMirror")
-        type_keys("Call the bakery first")
+        type_keys(self.device, "Call the bakery first")
         self.program.wait_page("document.querySelector('.editor-panel .ProseMirror').textContent"
                                " === 'Call the bakery first'")
         self.close_editor()
@@ -71,18 +71,18 @@ class WriteTest(TrayTestCase):
     def test_new_checklist_from_the_tray_takes_typed_items_and_a_ticking_click(self):
         self.open_from_the_tray()
         self.tray.click("New checklist")
-        main_window()
+        main_window(self.device)
         self.wait_focus(".editor-panel .ed-title")
-        type_keys("Packing")
-        xdotool("key", "Return")
+        type_keys(self.device, "Packing")
+        press(self.device, "Return")
         self.wait_focus(".editor-panel .checklist textarea.item-text")
         for number, item in enumerate(["Passport", "Charger", "Socks"]):
             if number:
-                xdotool("key", "Return")
-            type_keys(item)
+                press(self.device, "Return")
+            type_keys(self.device, item)
         self.program.wait_page("[...document.querySelectorAll('.editor-panel textarea.item-text')]"
                                ".map(t => t.value).join('|') === 'Passport|Charger|Socks'")
-        click(self.program, ".editor-panel .item:nth-child(2) input.item-check")
+        click(self.device, element(".editor-panel .item:nth-child(2) input.item-check"))
         self.program.wait_page("document.querySelector('.editor-panel .ticked-toggle')"
                                "?.textContent === '1 ticked item'")
         self.close_editor()
