@@ -27,7 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 RUN_DEV = os.path.join(HERE, "..", "..", "scripts", "run-dev")
 DEV_PORT = int(os.environ.get("MARLIX_E2E_DEV_PORT", "0"))
 DEV_BUILD = os.environ.get("MARLIX_E2E_DEV_BUILD", "")
-EDITOR_TITLE = "document.querySelector('.editor-panel .ed-title')?.value ?? null"
+EDITOR_TITLE = "(document.querySelector('.editor-panel .ed-title')?.value ?? null)"
 
 
 @needs_private_namespace
@@ -142,7 +142,11 @@ class RunDevTest(unittest.TestCase):
         self.assertEqual(status, 0, self.run_dev_said())
         wait_for(lambda: not listener_of(DEV_PORT), timeout=10, what="the service's port to close")
         wait_for(lambda: not processes(group=self.service_group), timeout=10, what="the service to end")
-        self.assertEqual(processes(session=run.pid), [])
+        # The program's helpers (the web view's processes) follow it out a moment later.
+        try:
+            wait_for(lambda: not processes(session=run.pid), timeout=10, what="make run's processes to end")
+        except AssertionError:
+            self.fail(f"left running: {[command_of(pid) for pid in processes(session=run.pid)]}")
 
 
 def attached_page(inspector, proc):
@@ -159,6 +163,14 @@ def listener_of(port):
     for part in out.split("pid=")[1:]:
         return int(part.split(",")[0])
     return None
+
+
+def command_of(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+    except OSError:
+        return f"{pid} (gone)"
 
 
 def processes(session=None, group=None):

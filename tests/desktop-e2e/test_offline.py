@@ -11,7 +11,7 @@ from desktop_client import (TrayTestCase, click, fresh_email, main_window, needs
 # Read by scripts/desktop-e2e: this module runs alone, since it stops the shared service.
 SERVICE_ALONE = True
 
-SYNC_STATE = "document.querySelector('header.topbar button.sync')?.dataset.state ?? null"
+SYNC_STATE = "(document.querySelector('header.topbar button.sync')?.dataset.state ?? null)"
 CARD_OF = "document.querySelector('.main .card[data-id=\"{id}\"]')"
 
 
