@@ -80,7 +80,7 @@ class ShellCalls:
     command's name to a page global. The breakpoint is set by script address, so it comes back
     in every load of the page."""
 
-    SEND_LINE = "var text = stringify(message);"
+    SEND_LINE = "post(text).then("
     RECORD = "(window.__e2eShellCalls = window.__e2eShellCalls || []).push(message.cmd)"
 
     def __init__(self, program):
@@ -441,6 +441,13 @@ def drag(device, source, target, steps=12):
         xdotool("mousemove", "--window", window, str(x1 + dx), str(y1))
         time.sleep(0.05)
     xdotool("mouseup", "1")
+
+
+def service_file(token, file_id):
+    """A file's contents as the notes service hands them to the token's device."""
+    request = urllib.request.Request(f"{SERVICE}/api/files/{file_id}", headers={"Authorization": f"Bearer {token}"})
+    with urllib.request.urlopen(request, context=ssl.create_default_context(cafile=SERVICE_CA)) as answer:
+        return answer.read()
 
 
 # -- documents made and read as another device's editor does --------------------------------
