@@ -15,6 +15,8 @@ import sys
 import tempfile
 import threading
 import unittest
+import urllib.error
+import urllib.parse
 import urllib.request
 import uuid
 
@@ -446,3 +448,152 @@ def service_file(token, file_id):
     request = urllib.request.Request(f"{SERVICE}/api/files/{file_id}", headers={"Authorization": f"Bearer {token}"})
     with urllib.request.urlopen(request, context=ssl.create_default_context(cafile=SERVICE_CA)) as answer:
         return answer.read()
+
+
+# -- documents made and read as another device's editor does --------------------------------
+# A document spec: {"title": text, "body": [paragraph, ...], "items": [item, ...]}, where a
+# paragraph is a list of runs {"text": ..., "link": href (optional)} and an item a dict of the
+# checklist item's fields.
+_MAKE_DOCUMENT = """import * as Y from 'yjs';
+const spec = JSON.parse(process.argv[1]); const doc = new Y.Doc();
+if (spec.title) doc.getText('title').insert(0, spec.title);
+const body = doc.getXmlFragment('body');
+for (const runs of spec.body ?? []) {
+  const paragraph = new Y.XmlElement('paragraph'); const text = new Y.XmlText();
+  paragraph.insert(0, [text]); body.push([paragraph]);
+  let at = 0;
+  for (const run of runs) {
+    text.insert(at, run.text, run.link ? {link: {href: run.link, target: '_blank', rel: null, class: null}} : {});
+    at += run.text.length;
+  }
+}
+const items = doc.getArray('items');
+for (const item of spec.items ?? []) { const map = new Y.Map(); for (const [k, v] of Object.entries(item)) map.set(k, v); items.push([map]); }
+console.log(Buffer.from(Y.encodeStateAsUpdate(doc)).toString('base64'))"""
+
+_READ_DOCUMENT = """import * as Y from 'yjs';
+const doc = new Y.Doc(); for (const u of JSON.parse(process.argv[1])) Y.applyUpdate(doc, Buffer.from(u, 'base64'));
+const text = (node) => node instanceof Y.XmlText
+  ? node.toDelta().map((d) => typeof d.insert === 'string' ? d.insert : '').join('')
+  : node.toArray().map(text).join('');
+console.log(JSON.stringify({title: doc.getText('title').toString(),
+  body: doc.getXmlFragment('body').toArray().map(text),
+  items: doc.getArray('items').toArray().map((m) => m.toJSON())}))"""
+
+
+def _node(script, argument):
+    return subprocess.run([shutil.which("node") or "node", "--input-type=module", "-e", script, argument],
+                          cwd=DEVSERVER, check=True, capture_output=True, text=True).stdout.strip()
+
+
+def document_update(spec):
+    """A document update holding the spec's title, body paragraphs and checklist items."""
+    return _node(_MAKE_DOCUMENT, json.dumps(spec))
+
+
+def push_document(token, spec, **fields):
+    """As push_note, with a whole document (see document_update) in place of a title alone."""
+    note_id = str(uuid.uuid4())
+    stamp = int(datetime.datetime.now().timestamp() * 1000)
+    own = {"kind": "note", "colour": "default", "notebook": None, "binned": False, "reminder": None}
+    own.update(fields)
+    body = {"notebooks": [], "notes": [{
+        "id": note_id, "f": {k: {"v": v, "t": stamp} for k, v in own.items()},
+        "u": {"pinned": {"v": False, "t": stamp}, "archived": {"v": False, "t": stamp},
+              "tags": {"v": [], "t": stamp}},
+        "updates": [document_update(spec)]}]}
+    reply = service_call(token, "POST", "/api/sync", body)
+    if reply.get("ok") != [note_id]:
+        raise AssertionError(f"the service did not take the note: {reply}")
+    return note_id
+
+
+def stored_document(token, note_id):
+    """The note's document as the service holds it: {"title", "body" (a text per top-level
+    block), "items" (the checklist items' fields)}."""
+    entry = service_call(token, "GET", f"/api/notes/{note_id}")
+    return json.loads(_node(_READ_DOCUMENT, json.dumps(entry["updates"])))
+
+
+def stored_when(token, note_id, done, timeout=30):
+    """The note's stored document once `done` says it holds what was written."""
+    def look():
+        try:
+            stored = stored_document(token, note_id)
+        except OSError:  # not pushed yet
+            return None
+        return stored if done(stored) else None
+    return wait_for(look, timeout=timeout, what="the note at the service")
+
+
+class _NoRedirects(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args, **kwargs):
+        return None
+
+
+def other_device_token(email):
+    """A token of another session of the account with this e-mail address (made on first use),
+    signed in through the service's web sign-in: what it pushes, the live channel tells the
+    program's own session about, as it does for another device's changes."""
+    opener = urllib.request.build_opener(
+        _NoRedirects, urllib.request.HTTPSHandler(context=ssl.create_default_context(cafile=SERVICE_CA)))
+    form = urllib.parse.urlencode({"email": email, "name": ""}).encode()
+    try:
+        opener.open(f"{SERVICE}/auth/login", data=form)
+    except urllib.error.HTTPError as answer:
+        cookie = answer.headers.get("Set-Cookie", "")
+        if answer.code in (302, 303) and cookie.startswith("marlix_notes_session="):
+            return cookie.split(";")[0].split("=", 1)[1]
+        raise
+    raise AssertionError("the web sign-in set no session")
+
+
+# -- the tray and the program's life -------------------------------------------------------------
+class TrayTestCase(DesktopTestCase):
+    """A desktop test whose first device has a tray: a stand-in watcher on its session bus, and
+    `self.tray` its item, driven as a panel would."""
+
+    def setUp(self):
+        from desktop import StandIn  # the functional tests' stand-ins: D-Bus and X
+
+        self.watcher = StandIn("sni_watcher.py")
+        self.addCleanup(self.watcher.stop)
+        super().setUp()
+        self.tray = self.wait_tray()
+
+    def wait_tray(self):
+        """The tray item of the program started last (its registration is the newest)."""
+        from desktop import TrayItem
+
+        seen = len(self.watcher.seen)
+        # Generous: on a machine busy with other work the program's start takes its time.
+        return TrayItem(wait_for(lambda: self.watcher.records()[seen:], timeout=60, what="the tray item")[-1]["item"])
+
+    def hide_in_tray(self):
+        """Closes the main window as the window manager's close button does; the program stays."""
+        harness.close_window(main_window(self.device))
+        wait_for(lambda: not own_windows(self.device), what="the window to hide")
+        self.assertIsNone(self.program.proc.poll(), "closing the window must not end the program")
+
+    def start_again(self, args=()):
+        """Starts the first device's program anew in the same home, after the last one ended."""
+        device = self.device
+        device.program.stop()
+        env = {"DBUS_SESSION_BUS_ADDRESS": device.bus.address} if device.bus else None
+        bundle = os.path.join(device.folder, "ca-certificates.crt")
+        device.program = Program(device.profile, args, wrapper=trusting_wrapper(bundle), env=env)
+        device.output = Output(device.program.proc)
+        self.program = device.program
+        self.tray = self.wait_tray()
+        return self.program
+
+
+SERVICE_CONTROL = os.environ.get("MARLIX_E2E_SERVICE_CONTROL", "")
+
+
+def service(action):
+    """Stops or starts the notes service ("stop" / "start", on the same port and data). Only for
+    modules that have the service to themselves (scripts/desktop-e2e runs them alone)."""
+    if not SERVICE_CONTROL:
+        raise AssertionError("no service control (MARLIX_E2E_SERVICE_CONTROL): run under scripts/desktop-e2e")
+    subprocess.run([SERVICE_CONTROL, action], check=True, timeout=120)

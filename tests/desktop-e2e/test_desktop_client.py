@@ -143,9 +143,10 @@ class DesktopClientTest(DesktopTestCase):
         program.evaluate("[...document.querySelectorAll('.editor-panel .ed-foot button')]"
                          ".find(b => b.textContent === 'Close').click(), true")
         program.wait_page("!document.querySelector('.editor-panel')")
+        # The card follows the note's last edits a moment after the editor closes.
         card = program.wait_page(
             "[...document.querySelectorAll('.main .card')].map(c => c.textContent)"
-            ".find(t => t.includes('Typed on the desktop')) || null")
+            ".find(t => t.includes('Typed on the desktop') && t.includes('Body from real keys')) || null")
         self.assertIn("Body from real keys", card)
         self.assertEqual(program.evaluate(
             "[...document.querySelectorAll('.main .card')]"
