@@ -477,7 +477,8 @@ def visible_windows():
 def choose_in_file_dialog(before, path, what="the file dialog"):
     """Drives the native file dialog that opened after `before` (the visible windows then): types
     the path into its location field and confirms, as a user does, until the dialog is gone."""
-    dialog = wait_for(lambda: visible_windows() - before, what=what).pop()
+    # The first dialog of a session can take a while to come up on a busy machine.
+    dialog = wait_for(lambda: visible_windows() - before, timeout=60, what=what).pop()
     xdotool("windowfocus", "--sync", dialog)
     # Ctrl+L opens the location field; Ctrl+A selects what it holds, so the path replaces it.
     xdotool("key", "ctrl+l")

@@ -6,6 +6,7 @@ real clicks and keys.
 Run by scripts/desktop-e2e, which builds the program against the service's address and starts
 the service.
 """
+import datetime
 import io
 import json
 import os
@@ -78,7 +79,7 @@ def notes_at_service(token, ready):
 
 def save_in_dialog(before, folder):
     """Saves under the dialog's own file name into `folder`: the folder typed before the name."""
-    dialog = wait_for(lambda: visible_windows() - before, what="the save dialog").pop()
+    dialog = wait_for(lambda: visible_windows() - before, timeout=60, what="the save dialog").pop()
     xdotool("windowfocus", "--sync", dialog)
     xdotool("key", "Home")
     xdotool("type", "--delay", "10", folder + "/")
@@ -292,6 +293,22 @@ class OutAndInTest(DesktopTestCase):
         xdotool("key", "Escape")
         program.wait_page(f"!{SETTINGS}")
 
+        # It reaches the service, where the other devices take it from; the sync that took it
+        # there is over before the notes are looked at here.
+        token = self.device.token()
+        notes = notes_at_service(token, lambda notes: len(notes) == 3)
+        fields = sorted((n["doc"]["title"], n["f"]["kind"]["v"], n["f"]["colour"]["v"], n["u"]["tags"]["v"],
+                         n["u"]["pinned"]["v"], n["u"]["archived"]["v"], n["f"]["binned"]["v"]) for n in notes)
+        self.assertEqual(fields, [
+            ("Bike ride", "note", "darkblue", ["Outdoors"], False, True, False),
+            ("Door code", "note", "default", [], False, False, False),
+            ("Groceries", "list", "yellow", ["Home"], True, False, False)])
+        [groceries] = [n for n in notes if n["doc"]["title"] == "Groceries"]
+        self.assertEqual([(i["text"], i["checked"], i["indent"]) for i in groceries["doc"]["items"]],
+                         [("Milk", False, 0), ("Eggs", True, 0)])
+
+        program.wait_page("document.querySelector('button.sync')?.dataset.state === 'synced'")
+
         # Notes: the pinned checklist above the others, in its colour, with its open item; the
         # archived note is not here.
         shown = program.wait_page("""(() => {
@@ -312,6 +329,21 @@ class OutAndInTest(DesktopTestCase):
         self.assertIn("Home", sidebar)
         self.assertIn("Outdoors", sidebar)
 
+        # Opened, the checklist has its open item and, unfolded, the ticked one, its label, and
+        # Keep's time of its last edit (which syncing leaves alone).
+        click(program, "document.querySelector('.main .card[aria-label=\"Groceries\"]')")
+        click(program, "document.querySelector('.editor-panel .ticked-toggle')")
+        opened = program.wait_page("""(() => {
+          const items = [...document.querySelectorAll('.editor-panel .item')];
+          return items.length === 2 ? {items: items.map(i => [i.querySelector('.item-text').value, i.querySelector('.item-check').checked]),
+                                 chips: [...document.querySelectorAll('.editor-panel .chip, .editor-panel .edited')].map(c => c.textContent.trim())} : null;
+        })()""")
+        edited = datetime.datetime.fromtimestamp(1700000500)
+        self.assertEqual(opened, {"items": [["Milk", False], ["Eggs", True]],
+                                  "chips": ["Home", f"Edited {edited.day} {edited:%b %Y, %H:%M}"]})
+        click(program, button_named("Close", "document.querySelector('.editor-panel .ed-foot')"))
+        program.wait_page("!document.querySelector('.editor-panel')")
+
         # The archive holds the ride, in dark blue, with its lines and its picture.
         click(program, "[...document.querySelectorAll('nav.side a, nav.side button')]"
                        ".find(e => e.textContent.trim() === 'Archive')")
@@ -324,20 +356,6 @@ class OutAndInTest(DesktopTestCase):
         self.assertIn("Forty miles", ride[1])
         self.assertIn("Tea at the top", ride[1])
         self.assertEqual(ride[2], 3)
-
-        # And so it reaches the service, where the other devices take it from.
-        token = self.device.token()
-        notes = notes_at_service(token, lambda notes: len(notes) == 3)
-        fields = sorted((n["doc"]["title"], n["f"]["kind"]["v"], n["f"]["colour"]["v"], n["u"]["tags"]["v"],
-                         n["u"]["pinned"]["v"], n["u"]["archived"]["v"], n["f"]["binned"]["v"]) for n in notes)
-        self.assertEqual(fields, [
-            ("Bike ride", "note", "darkblue", ["Outdoors"], False, True, False),
-            ("Door code", "note", "default", [], False, False, False),
-            ("Groceries", "list", "yellow", ["Home"], True, False, False)])
-        [groceries] = [n for n in notes if n["doc"]["title"] == "Groceries"]
-        self.assertEqual([(i["text"], i["checked"], i["indent"]) for i in groceries["doc"]["items"]],
-                         [("Milk", False, 0), ("Eggs", True, 0)])
-
 
 if __name__ == "__main__":
     unittest.main()
