@@ -343,13 +343,15 @@ if (input.encode) {
   doc.getArray('items').insert(0, items.map((item) => new Y.Map(Object.entries(item))));
   console.log(JSON.stringify(Buffer.from(Y.encodeStateAsUpdate(doc)).toString('base64')));
 } else {
-  const doc = new Y.Doc();
-  for (const update of input.decode) Y.applyUpdate(doc, Buffer.from(update, 'base64'));
-  console.log(JSON.stringify({
-    title: doc.getText('title').toString(),
-    body: doc.getXmlFragment('body').toArray().map(json),
-    items: doc.getArray('items').toArray().map((m) => (m instanceof Y.Map ? m.toJSON() : m)),
-  }));
+  console.log(JSON.stringify(input.decode.map((updates) => {
+    const doc = new Y.Doc();
+    for (const update of updates) Y.applyUpdate(doc, Buffer.from(update, 'base64'));
+    return {
+      title: doc.getText('title').toString(),
+      body: doc.getXmlFragment('body').toArray().map(json),
+      items: doc.getArray('items').toArray().map((m) => (m instanceof Y.Map ? m.toJSON() : m)),
+    };
+  })));
 }
 """
 
@@ -367,9 +369,10 @@ def document_update(title="", body=(), items=()):
     return _document_script({"encode": {"title": title, "body": list(body), "items": list(items)}})
 
 
-def read_document(updates):
-    """A note document from the service's updates: {"title", "body" (nodes as above), "items"}."""
-    return _document_script({"decode": list(updates)})
+def read_documents(updates):
+    """Note documents, each from its list of updates (base64) as the service hands them out:
+    {"title", "body" (nodes as above), "items"}."""
+    return _document_script({"decode": [list(each) for each in updates]})
 
 
 def push_notebook(token, name):
@@ -410,7 +413,7 @@ def push_document_note(token, update, tags=(), files=(), **fields):
 
 def account_notes(token):
     """Every note of the token's account at the service, each with its document read
-    (`read_document`) under "doc"."""
+    (`read_documents`) under "doc"."""
     notes, cursor = [], "0"
     while True:
         page = service_call(token, "GET", f"/api/sync?since={cursor}")
@@ -418,10 +421,10 @@ def account_notes(token):
         cursor = page["cursor"]
         if not page["more"]:
             break
-    latest = {note["id"]: note for note in notes}
-    for note in latest.values():
-        note["doc"] = read_document(note["updates"])
-    return list(latest.values())
+    latest = list({note["id"]: note for note in notes}.values())
+    for note, doc in zip(latest, read_documents(note["updates"] for note in latest)):
+        note["doc"] = doc
+    return latest
 
 
 def service_file(token, file_id):

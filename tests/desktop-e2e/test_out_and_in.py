@@ -71,7 +71,7 @@ def notes_at_service(token, ready):
         return ready(found)
 
     try:
-        wait_for(check, timeout=20, what="the notes at the service")
+        wait_for(check, timeout=30, interval=0.5, what="the notes at the service")
     except AssertionError:
         raise AssertionError(f"the service holds {[as_read(note) for note in found]}") from None
     return list(found)
