@@ -312,9 +312,137 @@ class DesktopTestCase(unittest.TestCase):
         (program or self.program).wait_page(FOCUSED.format(selector=json.dumps(selector)), timeout=20)
 
 
-# -- note documents, notebooks and files as another device makes them; clicks with real input --
+# -- real hands on one device's window: the pointer and the keyboard through the X server --------
+# Every device's main window has the same title, so a device finds its own by its process. With no
+# window manager on the virtual display the windows lie on one another at the same place: the one
+# acted on is raised and given the keyboard first.
 
-import time  # noqa: E402
+def own_windows(device, popups=False):
+    """The device's visible windows: its own windows, or its pop-ups (a list's menu, a drag's
+    picture), which the program places itself, past any window manager."""
+    from Xlib import display
+
+    out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(device.program.proc.pid),
+                          *([] if popups else ["--name", f"^{MAIN_TITLE}$"])],
+                         capture_output=True, text=True).stdout.split()
+    screen = display.Display()
+    try:
+        return [w for w in out
+                if screen.create_resource_object("window", int(w)).get_attributes().override_redirect == popups]
+    finally:
+        screen.close()
+
+
+def main_window(device, timeout=20):
+    """The id of the device's visible main window (a pop-up may carry the same name)."""
+    return wait_for(lambda: (lambda own: own[0] if len(own) == 1 else None)(own_windows(device)),
+                    timeout=timeout, what="the device's one main window")
+
+
+def choose_from_list(device, expression, *keys):
+    """Opens the list (a select element) with a real click and picks with the keys, once its menu
+    is up: keys sent before would go to the page instead, and the menu would stay open."""
+    before = set(own_windows(device, popups=True))
+    click(device, expression)
+    wait_for(lambda: set(own_windows(device, popups=True)) - before, what="the list's menu")
+    xdotool("key", *keys)
+
+
+def bring_forward(device):
+    """Raises the device's main window over the others and gives it the keyboard."""
+    window = main_window(device)
+    xdotool("windowraise", window)
+    xdotool("windowfocus", "--sync", window)
+    return window
+
+
+def centre_of(device, expression, timeout=20):
+    """Where, in the page, the centre of the element `expression` lies once it is in view and
+    nothing lies over it (a menu or dialog on its way in or out): a pointer there reaches it.
+    Failing that, says what the page shows instead."""
+    seen = {}
+
+    def reachable():
+        seen.update(device.program.evaluate(
+            f"(() => {{ const e = {expression}; if (!e) return {{why: 'no such element'}};"
+            " e.scrollIntoView({block: 'nearest'}); const r = e.getBoundingClientRect();"
+            " if (!r.width || !r.height) return {why: 'not shown'};"
+            " const x = Math.round(r.x + r.width / 2), y = Math.round(r.y + r.height / 2);"
+            " const hit = document.elementFromPoint(x, y);"
+            " return hit && (hit === e || e.contains(hit)) ? {at: [x, y]}"
+            "  : {why: `covered by ${hit ? hit.outerHTML.slice(0, 120) : 'nothing'}`}; })()"))
+        return seen.get("at")
+    try:
+        return wait_for(reachable, timeout=timeout, what=expression)
+    except AssertionError:
+        raise AssertionError(f"{seen.get('why')}: {expression}") from None
+
+
+def point_at(device, expression):
+    """Moves the pointer onto the element, over the device's window brought forward."""
+    window = bring_forward(device)
+    x, y = centre_of(device, expression)
+    if os.environ.get("MARLIX_E2E_VERBOSE"):
+        sys.stderr.write(f"pointer at {x},{y} for {expression}\n")
+    xdotool("mousemove", "--sync", "--window", window, str(x), str(y))
+    return window
+
+
+def click(device, expression):
+    """A real click of the first button at the element's centre."""
+    point_at(device, expression)
+    xdotool("click", "1")
+
+
+def type_keys(device, text, delay=15):
+    """Types the text with real keys into whatever has the focus in the device's window."""
+    bring_forward(device)
+    xdotool("type", "--delay", str(delay), text)
+
+
+def press(device, *keys):
+    bring_forward(device)
+    xdotool("key", *keys)
+
+
+def element(selector, text=None, within="document"):
+    """A page expression for the first element matching the selector (and holding the text)."""
+    found = f"[...{within}.querySelectorAll({json.dumps(selector)})]"
+    if text is None:
+        return f"{found}[0]"
+    return f"{found}.find(e => e.textContent.trim() === {json.dumps(text)})"
+
+
+def card(note_title):
+    return f"[...document.querySelectorAll('.main .card')].find(c => c.getAttribute('aria-label') === {json.dumps(note_title)})"
+
+
+def card_button(note_title, label):
+    """A button of the card's controls, which exist once the pointer has been over the card."""
+    return f"({card(note_title)})?.querySelector('button[aria-label={json.dumps(label)}]')"
+
+
+def drag(device, source, target, steps=12):
+    """A real drag with the first button held, from the element `source` to the element `target`,
+    in small moves so that the page sees a drag start and the target sees the pointer come."""
+    import time
+    window = point_at(device, source)
+    x0, y0 = centre_of(device, source)
+    x1, y1 = centre_of(device, target)
+    xdotool("mousedown", "1")
+    for step in range(1, steps + 1):
+        x, y = x0 + (x1 - x0) * step // steps, y0 + (y1 - y0) * step // steps
+        xdotool("mousemove", "--sync", "--window", window, str(x), str(y))
+        time.sleep(0.05)
+    # A last wiggle over the target: drop targets take their "dragover" from pointer moves.
+    for dx in (2, -2, 0):
+        xdotool("mousemove", "--window", window, str(x1 + dx), str(y1))
+        time.sleep(0.05)
+    xdotool("mouseup", "1")
+
+
+# -- note documents, notebooks and files as another device makes them; native file dialogs ------
+
 import urllib.parse  # noqa: E402
 
 DOCUMENT_SCRIPT = r"""
@@ -445,25 +573,6 @@ def small_png(width=3, height=2, rgb=(200, 60, 20)):
     rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
-
-
-def main_window():
-    return wait_for(lambda: windows_named(MAIN_TITLE), what="the main window")[0]
-
-
-def click(program, element, window=None):
-    """A real pointer click at the middle of the page element that the expression gives
-    (scrolled into view first), as the user's mouse makes it."""
-    window = window or main_window()
-    where = (f"(() => {{ const e = {element}; if (!e) return null; e.scrollIntoView({{block: 'nearest'}});"
-             " const r = e.getBoundingClientRect(); if (!r.width || !r.height) return null;"
-             " return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]; })()")
-    # Panels and menus slide into place: the spot counts once it stays put.
-    spots = [program.wait_page(where)]
-    while len(spots) < 2 or spots[-1] != spots[-2]:
-        time.sleep(0.05)
-        spots.append(program.wait_page(where))
-    xdotool("mousemove", "--window", window, str(spots[-1][0]), str(spots[-1][1]), "click", "1")
 
 
 def button_named(text, within="document"):

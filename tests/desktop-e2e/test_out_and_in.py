@@ -16,8 +16,8 @@ import unittest
 import uuid
 import zipfile
 
-from desktop_client import (DesktopTestCase, account_notes, button_named, choose_in_file_dialog, click,
-                            document_update, fresh_email, main_window, needs_private_namespace, push_document_note,
+from desktop_client import (DesktopTestCase, account_notes, bring_forward, button_named, choose_in_file_dialog, click,
+                            document_update, fresh_email, needs_private_namespace, push_document_note,
                             push_notebook, service_file, small_png, visible_windows, wait_for, wait_gone, xdotool)
 
 CARD_TITLES = "[...document.querySelectorAll('.main .card')].map(c => c.getAttribute('aria-label'))"
@@ -130,8 +130,8 @@ class OutAndInTest(DesktopTestCase):
 
     def open_settings(self):
         program = self.program
-        click(program, "document.querySelector('header.topbar button[aria-label=\"Your account\"]')")
-        click(program, "[...document.querySelectorAll('[role=menuitem]')]"
+        click(self.device, "document.querySelector('header.topbar button[aria-label=\"Your account\"]')")
+        click(self.device, "[...document.querySelectorAll('[role=menuitem]')]"
                        ".find(e => e.textContent.trim() === 'Settings, import and export')")
         program.wait_page(f"!!{SETTINGS}?.querySelector('.import-out')")
 
@@ -139,7 +139,7 @@ class OutAndInTest(DesktopTestCase):
         """Picks the file for an import in the native file dialog and waits for the outcome line."""
         program = self.program
         before = visible_windows()
-        click(program, button_named(button, SETTINGS))
+        click(self.device, button_named(button, SETTINGS))
         choose_in_file_dialog(before, path)
         try:
             program.wait_page(f"({IMPORT_OUTPUT}) === {json.dumps(outcome)}", timeout=30)
@@ -174,8 +174,8 @@ class OutAndInTest(DesktopTestCase):
             files=[{"id": photo_id, "name": "beach.png", "mime": "image/png", "bytes": photo}])
 
         # One is typed here: a line and a list made by the editor's own "- ".
-        xdotool("windowfocus", "--sync", main_window())
-        click(program, "document.querySelector('.composer-main')")
+        bring_forward(self.device)
+        click(self.device, "document.querySelector('.composer-main')")
         self.wait_focus(".editor-panel .ed-title")
         xdotool("type", "--delay", "15", "Weekend plan")
         xdotool("key", "Return")
@@ -189,7 +189,7 @@ class OutAndInTest(DesktopTestCase):
         # Keys still on their way would land in the body whatever has the focus by then.
         program.wait_page("[...document.querySelectorAll('.editor-panel .ProseMirror ul li')].map(li => li.textContent)"
                           ".join() === 'Walk the dog,Buy bread'")
-        click(program, button_named("Close", "document.querySelector('.editor-panel .ed-foot')"))
+        click(self.device, button_named("Close", "document.querySelector('.editor-panel .ed-foot')"))
         program.wait_page(f"(() => {{ const t = {CARD_TITLES}; return t.length === 3 ? t : null; }})()")
         # The account as the service holds it once the typed note has synced: what comes back
         # in must read the same.
@@ -205,7 +205,7 @@ class OutAndInTest(DesktopTestCase):
 
         self.open_settings()
         before = visible_windows()
-        click(program, button_named("Export all my notes", SETTINGS))
+        click(self.device, button_named("Export all my notes", SETTINGS))
         save_in_dialog(before, self.folder)
         path = wait_for(lambda: [os.path.join(self.folder, n) for n in os.listdir(self.folder)
                                  if zipfile.is_zipfile(os.path.join(self.folder, n))], what="the saved zip")[0]
@@ -269,7 +269,7 @@ class OutAndInTest(DesktopTestCase):
         wait_for(lambda: self.uploaded(token, picture["id"]) == photo, timeout=20, what="the picture at the service")
 
         # The picture shows in the editor of the imported note.
-        click(program, "document.querySelector('.main .card[aria-label=\"Beach photo\"]')")
+        click(self.device, "document.querySelector('.main .card[aria-label=\"Beach photo\"]')")
         self.assertEqual(program.wait_page(
             "document.querySelector('.editor-panel .att-img img')?.naturalWidth || 0"), 3)
 
@@ -331,8 +331,8 @@ class OutAndInTest(DesktopTestCase):
 
         # Opened, the checklist has its open item and, unfolded, the ticked one, its label, and
         # Keep's time of its last edit (which syncing leaves alone).
-        click(program, "document.querySelector('.main .card[aria-label=\"Groceries\"]')")
-        click(program, "document.querySelector('.editor-panel .ticked-toggle')")
+        click(self.device, "document.querySelector('.main .card[aria-label=\"Groceries\"]')")
+        click(self.device, "document.querySelector('.editor-panel .ticked-toggle')")
         opened = program.wait_page("""(() => {
           const items = [...document.querySelectorAll('.editor-panel .item')];
           return items.length === 2 ? {items: items.map(i => [i.querySelector('.item-text').value, i.querySelector('.item-check').checked]),
@@ -341,11 +341,11 @@ class OutAndInTest(DesktopTestCase):
         edited = datetime.datetime.fromtimestamp(1700000500)
         self.assertEqual(opened, {"items": [["Milk", False], ["Eggs", True]],
                                   "chips": ["Home", f"Edited {edited.day} {edited:%b %Y, %H:%M}"]})
-        click(program, button_named("Close", "document.querySelector('.editor-panel .ed-foot')"))
+        click(self.device, button_named("Close", "document.querySelector('.editor-panel .ed-foot')"))
         program.wait_page("!document.querySelector('.editor-panel')")
 
         # The archive holds the ride, in dark blue, with its lines and its picture.
-        click(program, "[...document.querySelectorAll('nav.side a, nav.side button')]"
+        click(self.device, "[...document.querySelectorAll('nav.side a, nav.side button')]"
                        ".find(e => e.textContent.trim() === 'Archive')")
         ride = program.wait_page("""(() => {
           const c = document.querySelector('.main .card[aria-label="Bike ride"]');

@@ -10,7 +10,7 @@ import json
 import time
 import unittest
 
-from desktop_client import (TOASTS, DesktopTestCase, button_named, click, fresh_email, main_window,
+from desktop_client import (TOASTS, DesktopTestCase, bring_forward, button_named, click, fresh_email,
                             needs_private_namespace, xdotool)
 from desktop import StandIn
 
@@ -42,8 +42,8 @@ class RemindersTest(DesktopTestCase):
         self.addCleanup(notifications.stop)
         program = self.program
         self.sign_in(email=fresh_email("reminders"))
-        xdotool("windowfocus", "--sync", main_window())
-        click(program, "document.querySelector('.composer-main')")
+        bring_forward(self.device)
+        click(self.device, "document.querySelector('.composer-main')")
         self.wait_focus(".editor-panel .ed-title")
         xdotool("type", "--delay", "15", TITLE)
         xdotool("key", "Return")
@@ -53,7 +53,7 @@ class RemindersTest(DesktopTestCase):
         program.wait_page("document.querySelector('.editor-panel .ProseMirror').textContent === 'About the boiler'")
         note_id = program.wait_page("location.hash.startsWith('#/note/') && location.hash.slice('#/note/'.length)")
 
-        click(program, "document.querySelector('.editor-panel button[aria-label=\"Remind me\"]')")
+        click(self.device, "document.querySelector('.editor-panel button[aria-label=\"Remind me\"]')")
         field = "document.querySelector('.reminder-box input[aria-label=\"Date and time\"]')"
         # The box opens with its first time offered in focus; Tab goes on past the others
         # to the field (a click there would open its calendar instead).
@@ -70,7 +70,7 @@ class RemindersTest(DesktopTestCase):
         except AssertionError:
             self.assertEqual(program.evaluate(f"{field}.value"), typed)
             raise
-        click(program, button_named("Save", "document.querySelector('.reminder-box')"))
+        click(self.device, button_named("Save", "document.querySelector('.reminder-box')"))
         set_toast = program.wait_page(
             f"(() => {{ const t = {TOASTS}.find(t => t.text.startsWith('Reminder set for ')); return t || null; }})()")
         self.assertIsNone(set_toast["action"])
@@ -80,7 +80,7 @@ class RemindersTest(DesktopTestCase):
         self.assertIn(label, program.wait_page(
             "(() => { const c = [...document.querySelectorAll('.editor-panel .chip')]"
             ".map(c => c.textContent.trim()); return c.length ? c : null; })()"))
-        click(program, button_named("Close", "document.querySelector('.editor-panel .ed-foot')"))
+        click(self.device, button_named("Close", "document.querySelector('.editor-panel .ed-foot')"))
         program.wait_page("!document.querySelector('.editor-panel')")
 
         wait = (due - datetime.datetime.now()).total_seconds()
@@ -91,7 +91,7 @@ class RemindersTest(DesktopTestCase):
             f"(() => {{ const t = {TOASTS}.find(t => t.text.startsWith('Reminder: ')); return t || null; }})()")
         self.assertEqual(toast, {"text": f"Reminder: {TITLE}", "action": "Open"})
 
-        click(program, "document.querySelector('.toast-act')")
+        click(self.device, "document.querySelector('.toast-act')")
         self.assertEqual(program.wait_page(PANEL_TITLE), TITLE)
         self.assertEqual(program.evaluate("location.hash"), f"#/note/{note_id}")
         self.assertIn("About the boiler", program.evaluate(

@@ -287,6 +287,29 @@ describe('title', () => {
     await frame();
     expect(document.activeElement).toBe(titleField());
   });
+
+  it('focuses the body at its start once, leaving a focus the user moved on where it is', async () => {
+    const note = noteWith((doc) => {
+      doc.getText('title').insert(0, 'Plans');
+      const paragraph = new Y.XmlElement('paragraph');
+      paragraph.insert(0, [new Y.XmlText('Book the hall')]);
+      doc.getXmlFragment('body').push([paragraph]);
+    });
+    openEditor(note.id);
+    await frame();
+    const prose = document.querySelector<HTMLElement>('.editor-panel .ProseMirror')!;
+    expect(document.activeElement).toBe(prose);
+    expect(window.getSelection()?.anchorOffset).toBe(0);
+    // A tool's field opened right after, as by a quick click on "Tags" on a slow frame: what the
+    // user types next is for that field, not for the note.
+    const field = document.createElement('input');
+    document.body.append(field);
+    field.focus();
+    await frame();
+    await frame();
+    expect(document.activeElement).toBe(field);
+    releaseNoteDoc(note.id);
+  });
 });
 
 describe('read-only panel of a viewer', () => {

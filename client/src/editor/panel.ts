@@ -224,7 +224,9 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
         if (editor.isDestroyed) return;
         editor.view.focus();
         editor.commands.setTextSelection(1);
-        editor.commands.focus('start');
+        // At its start now, not through the editor's own focus command: that one focuses the
+        // view again a frame later, taking the keys from a field the user has gone to meanwhile.
+        editor.commands.scrollIntoView();
       },
     };
   }
