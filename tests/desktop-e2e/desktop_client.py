@@ -591,16 +591,19 @@ def choose_in_file_dialog(before, path, what="the file dialog"):
     the path into its location field and confirms, as a user does, until the dialog is gone."""
     # The first dialog of a session can take a while to come up on a busy machine.
     dialog = wait_for(lambda: visible_windows() - before, timeout=60, what=what).pop()
-    xdotool("windowfocus", "--sync", dialog)
-    # Ctrl+L opens the location field; Ctrl+A selects what it holds, so the path replaces it.
-    xdotool("key", "ctrl+l")
-    xdotool("key", "ctrl+a")
-    xdotool("type", "--delay", "10", path)
-    for _ in range(10):
-        xdotool("key", "Return")
-        if wait_gone(dialog):
-            return
-    raise AssertionError(f"{what} stayed open")
+    # A dialog still settling can lose the first keys: then the path is typed again.
+    for _ in range(3):
+        xdotool("windowfocus", "--sync", dialog)
+        # Ctrl+L opens the location field; Ctrl+A selects what it holds, so the path replaces it.
+        xdotool("key", "ctrl+l")
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", "10", path)
+        for _ in range(3):
+            xdotool("key", "Return")
+            if wait_gone(dialog, timeout=2):
+                return
+    name = subprocess.run(["xdotool", "getwindowname", dialog], capture_output=True, text=True).stdout.strip()
+    raise AssertionError(f"{what} ({name!r}) stayed open")
 
 
 def wait_gone(window, timeout=1.0):
