@@ -1,7 +1,7 @@
 """A large "save_file": from the page's call to the save dialog on screen, the shell's peak
 memory above what it held before, over the file's size, and the longest time the shell's main
-thread did not answer meanwhile. The file is then written where the dialog is told and
-compared byte for byte."""
+thread did not answer meanwhile, beside the same wait in a save of 1 KiB (the part the dialog
+itself costs). The file is then written where the dialog is told and compared byte for byte."""
 import os
 import subprocess
 import threading
@@ -51,8 +51,10 @@ class MainThreadWatch:
         return self.longest
 
 
-def measure(bench, size_mib=50, form="bytes"):
-    size = size_mib * MIB
+def save_once(bench, size, form):
+    """One save of `size` bytes in a program of its own: (seconds from the call to the dialog,
+    peak memory above what the program held before in bytes, longest main-thread wait in
+    seconds)."""
     desktop = bench.desktop()
     folder = os.path.join(desktop.profile.root, "exports")
     os.makedirs(folder)
@@ -83,15 +85,25 @@ def measure(bench, size_mib=50, form="bytes"):
             raise AssertionError(f"the save answered {answer}")
         with open(target, "rb") as f:
             written = f.read()
-        expected = bytes((i * 31 + 7) & 255 for i in range(256)) * (size // 256)
+        expected = (bytes((i * 31 + 7) & 255 for i in range(256)) * (size // 256 + 1))[:size]
         if written != expected:
             raise AssertionError(f"the file holds {len(written)} bytes that differ from the {size} sent")
     finally:
         desktop.remove()
+    return dialog_s, peak, stall_s, rss_before
+
+
+def measure(bench, size_mib=50, form="bytes"):
+    size = size_mib * MIB
+    # The save dialog itself keeps the main thread busy while GTK builds it, whatever the size:
+    # a save of 1 KiB shows that part.
+    _, _, dialog_stall_s, _ = save_once(bench, 1024, "bytes")
+    dialog_s, peak, stall_s, rss_before = save_once(bench, size, form)
     label = f'"save_file" of {size_mib} MiB ({form})'
     return [
         Figure(f"{label}, call to dialog", dialog_s, "s", goal=2),
         Figure(f"{label}, shell peak over size", peak / size, "x", goal=3,
                note=f"{peak / MIB:.0f} MiB above the {rss_before / 1024:.0f} MiB before"),
-        Figure(f"{label}, longest main-thread wait", stall_s * 1000, "ms", goal=100),
+        Figure(f"{label}, longest main-thread wait", stall_s * 1000, "ms", goal=100,
+               note=f"{dialog_stall_s * 1000:.0f} ms in a save of 1 KiB"),
     ]

@@ -106,12 +106,30 @@ class SaveFileTest(unittest.TestCase):
                 self.assertEqual(self.contents(name), expected)
 
     def test_cancelling_answers_null_and_writes_nothing(self):
-        dialog = self.open_dialog("export.zip", [1, 2, 3])
-        xdotool("key", "Escape")
-        self.assertEqual(self.answer(), {"ok": None})
-        wait_for(lambda: dialog not in visible_windows(), what="the dialog to close")
-        self.assertEqual(os.listdir(self.folder), [])
+        for form, data, expression in [("numbers", [1, 2, 3], None), ("bytes", None, "new Uint8Array([1, 2, 3])")]:
+            with self.subTest(form):
+                dialog = self.open_dialog("export.zip", data, bytes_expression=expression)
+                xdotool("key", "Escape")
+                self.assertEqual(self.answer(), {"ok": None})
+                wait_for(lambda: dialog not in visible_windows(), what="the dialog to close")
+                self.assertEqual(os.listdir(self.folder), [])
 
+    def test_a_failed_write_of_uploaded_bytes_answers_the_systems_error(self):
+        self.program.evaluate("window.some = new Uint8Array(1024 * 1024).fill(7), 1")
+        dialog = self.open_dialog("export.zip", bytes_expression="window.some")
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", "10", "/dev/full")
+        self.confirm(dialog)
+        self.assertEqual(self.answer(), {"error": "No space left on device (os error 28)"})
+
+    def test_an_upload_without_the_key_is_refused_unread(self):
+        upload = ("fetch('app://localhost/__shell/bytes?size=3', {method: 'POST', body: new Uint8Array([1, 2, 3])"
+                  "%s}).then(r => r.text().then(text => ({status: r.status, text})))")
+        for headers, refusal in [("", "invalid invoke key"),
+                                 (", headers: {'X-Invoke-Key': '0'.repeat(32)}", "invalid invoke key")]:
+            with self.subTest(headers):
+                self.assertEqual(self.program.evaluate(upload % headers, await_promise=True),
+                                 {"status": 400, "text": refusal})
 
 if __name__ == "__main__":
     unittest.main()

@@ -8,11 +8,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "context/context.h"
 #include "framework/bridge/page_bridge.h"
+#include "framework/bridge/staged_bytes.h"
 #include "framework/testing/testing_backend.h"
 #include "shell/commands.h"
 
@@ -23,6 +26,15 @@ using framework::testing::TestWindow;
 using nlohmann::json;
 
 inline constexpr const char* app_page = "app://localhost/index.html";
+
+/// Uploads `bytes` whole for `window_label`, as the bridge script does in pieces; answers the token.
+inline std::string upload(const std::string& window_label, const std::vector<std::uint8_t>& bytes) {
+    auto& uploads = framework::staged_bytes();
+    auto token = uploads.open(window_label, bytes.size()).value();
+    if (auto refusal = uploads.append(token, window_label, 0, bytes.data(), bytes.size()))
+        throw std::runtime_error(*refusal);
+    return token;
+}
 
 /// One call's answer, filled in by whichever thread answers.
 class Answer {

@@ -5,10 +5,12 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "command_app.h"
 #include "framework/bridge/command_args.h"
 #include "framework/bridge/core_permissions.h"
+#include "framework/bridge/staged_bytes.h"
 #include "shell/text.h"
 
 namespace {
@@ -156,64 +158,81 @@ TEST_F(CommandApp, MalformedMessagesAreRefusedWithoutReachingAnything) {
     EXPECT_TRUE(main().emitted.empty());
 }
 
-TEST_F(CommandApp, PostedBytesMustMatchTheArgumentsThatNameThem) {
-    Counting counting;
-    start(counting.handler());
-    const json key = framework::invoke_key();
-    struct Case {
-        const char* what;
-        json message;
-        std::size_t arrays;
-    } cases[] = {
-        {"bytes nobody names", {{"cmd", "save_file"}, {"key", key}, {"args", {{"name", "a"}}}}, 1},
-        {"a name without bytes",
-         {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {"bytes"}}},
-         0},
-        {"more names than arrays",
-         {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {"a", "b"}}},
-         1},
-        {"a name the JSON holds too",
-         {{"cmd", "save_file"}, {"key", key}, {"args", {{"bytes", {1}}}}, {"binary", {"bytes"}}},
-         1},
-        {"a name that is no text",
-         {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", {5}}},
-         1},
-        {"names that are no list",
-         {{"cmd", "save_file"}, {"key", key}, {"args", json::object()}, {"binary", "bytes"}},
-         1},
-        {"arguments that are no object",
-         {{"cmd", "save_file"}, {"key", key}, {"args", {1}}, {"binary", {"bytes"}}},
-         1},
-    };
-    for (const auto& c : cases) {
-        auto answer = std::make_shared<command_test::Answer>();
-        framework::handle_page_message(
-            *app, {"main", command_test::app_page}, c.message.dump(),
-            framework::InvokeResolver([answer](bool ok, json v) { answer->set(ok, v); }),
-            std::vector<std::vector<std::uint8_t>>(c.arrays, std::vector<std::uint8_t>{1, 2}));
-        ASSERT_TRUE(answer->ready()) << c.what;
-        EXPECT_EQ(answer->value(), "invalid call message") << c.what;
-    }
-    EXPECT_EQ(*counting.calls, 0);
+// A call that names uploaded bytes ({"staged": {argument: token}}) posted as the page posts it.
+json staged_call(json args, json staged, std::string key = framework::invoke_key()) {
+    return {{"cmd", "save_file"}, {"key", std::move(key)}, {"args", std::move(args)}, {"staged", std::move(staged)}};
 }
 
-TEST_F(CommandApp, PostedBytesKeepTheArgumentErrorsOfTheirCommand) {
+TEST_F(CommandApp, UploadedBytesMustBeNamedByAStagedTokenOfTheCallingWindow) {
+    Counting counting;
+    start(counting.handler());
+    auto& uploads = framework::staged_bytes();
+    struct Case {
+        const char* what;
+        std::function<json()> message;  // stages what it needs
+        const char* refusal;
+    } cases[] = {
+        {"a token nobody staged", [] { return staged_call({{"name", "a"}}, {{"bytes", std::string(32, 'a')}}); },
+         "the call's uploaded bytes are not waiting"},
+        {"an upload still lacking bytes",
+         [&] { return staged_call({{"name", "a"}}, {{"bytes", uploads.open("main", 5).value()}}); },
+         "the call's uploaded bytes are not waiting"},
+        {"another window's upload",
+         [&] { return staged_call({{"name", "a"}}, {{"bytes", command_test::upload("signin", {1})}}); },
+         "the call's uploaded bytes are not waiting"},
+        {"a name the JSON holds too",
+         [&] { return staged_call({{"bytes", {1}}}, {{"bytes", command_test::upload("main", {1})}}); },
+         "invalid call message"},
+        {"a token that is no text", [] { return staged_call({{"name", "a"}}, {{"bytes", 5}}); },
+         "invalid call message"},
+        {"names that are no object", [] { return staged_call({{"name", "a"}}, {std::string(32, 'b')}); },
+         "invalid call message"},
+        {"arguments that are no object", [&] { return staged_call({1}, {{"bytes", command_test::upload("main", {1})}}); },
+         "invalid call message"},
+    };
+    for (const auto& c : cases) {
+        const auto& a = answered(post(c.message()));
+        EXPECT_FALSE(a.ok()) << c.what;
+        EXPECT_EQ(a.value(), c.refusal) << c.what;
+    }
+    EXPECT_EQ(*counting.calls, 0);
+    // The main window's uploads were taken out by the calls that named them, refused or not;
+    // only the sign-in window's is left, for its own window.
+    EXPECT_EQ(uploads.waiting(), 1u);
+    uploads.drop_expired(framework::StagedBytes::Clock::now() + framework::staged_bytes_lifetime);
+}
+
+TEST_F(CommandApp, UploadedBytesAreTakenOnceAndOnlyByACallWithTheKey) {
+    Counting counting;
+    start(counting.handler());
+    auto& uploads = framework::staged_bytes();
+    const std::string token = command_test::upload("main", {1, 2, 3});
+    std::string wrong_key = framework::invoke_key();
+    wrong_key[0] = wrong_key[0] == 'a' ? 'b' : 'a';
+    // Without the key nothing is taken, so a guessed call cannot spoil the page's own.
+    EXPECT_EQ(answered(post(staged_call({{"name", "a"}}, {{"bytes", token}}, wrong_key))).value(),
+              "invalid invoke key");
+    EXPECT_EQ(answered(post(staged_call({{"name", "a"}}, {{"bytes", token}}))).value(), "reached");
+    EXPECT_EQ(answered(post(staged_call({{"name", "a"}}, {{"bytes", token}}))).value(),
+              "the call's uploaded bytes are not waiting");
+    EXPECT_EQ(*counting.calls, 1);
+    EXPECT_EQ(uploads.waiting(), 0u);
+}
+
+TEST_F(CommandApp, UploadedBytesKeepTheArgumentErrorsOfTheirCommand) {
     // The name is still read first, and a byte array where text belongs is a type error.
-    const json key = framework::invoke_key();
+    auto& uploads = framework::staged_bytes();
     auto post_with_bytes = [&](json args, std::vector<std::string> names) {
-        auto answer = std::make_shared<command_test::Answer>();
-        json message{{"cmd", "save_file"}, {"key", key}, {"args", std::move(args)}, {"binary", names}};
-        framework::handle_page_message(
-            *app, {"main", command_test::app_page}, message.dump(),
-            framework::InvokeResolver([answer](bool ok, json v) { answer->set(ok, std::move(v)); }),
-            std::vector<std::vector<std::uint8_t>>(names.size(), std::vector<std::uint8_t>{1}));
-        return answered(answer).value();
+        json staged = json::object();
+        for (const auto& name : names) staged[name] = command_test::upload("main", {1});
+        return answered(post(staged_call(std::move(args), std::move(staged)))).value();
     };
     EXPECT_EQ(post_with_bytes(json::object(), {"bytes"}),
               "invalid args `name` for command `save_file`: command save_file missing required key name");
     EXPECT_EQ(post_with_bytes(json::object(), {"name", "bytes"}),
               "invalid args `name` for command `save_file`: invalid type: byte array, expected a string");
     EXPECT_TRUE(record->dialog.shown().empty());
+    EXPECT_EQ(uploads.waiting(), 0u);
 }
 
 // A call padded with blanks to `size` bytes: valid JSON whatever the size.

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "command_app.h"
+#include "framework/bridge/staged_bytes.h"
 #include "shell/save_file.h"
 
 namespace {
@@ -138,21 +139,20 @@ TEST_F(SaveFile, ALocationThatIsNoLocalPathIsRefused) {
     EXPECT_EQ(answered(answer).value(), "URL is not a valid path");
 }
 
-// The page's bridge posts a byte array as bytes beside the JSON text, named in "binary".
-TEST_F(SaveFile, BytesPostedAsBytesAreWrittenExactly) {
+// The page's bridge uploads a byte array first and names it in the call's "staged".
+TEST_F(SaveFile, UploadedBytesAreWrittenExactly) {
     std::vector<std::uint8_t> bytes(3 * 1024 * 1024 + 7);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
     auto answer = std::make_shared<command_test::Answer>();
-    std::vector<std::vector<std::uint8_t>> attached{bytes};
+    const std::string token = command_test::upload("main", bytes);
     framework::handle_page_message(
         *app, {"main", command_test::app_page},
         json{{"cmd", "save_file"},
              {"key", framework::invoke_key()},
              {"args", {{"name", "big.bin"}}},
-             {"binary", {"bytes"}}}
+             {"staged", {{"bytes", token}}}}
             .dump(),
-        framework::InvokeResolver([answer](bool ok, json v) { answer->set(ok, std::move(v)); }),
-        std::move(attached));
+        framework::InvokeResolver([answer](bool ok, json v) { answer->set(ok, std::move(v)); }));
     ASSERT_TRUE(run_until([&] { return record->dialog.open_dialogs() > 0; }));
     EXPECT_EQ(record->dialog.shown(), std::vector<std::string>{"big.bin"});
     record->dialog.choose((folder / "big.bin").string());

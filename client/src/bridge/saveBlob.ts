@@ -33,8 +33,9 @@ export const saveBlob: (name: string, contents: Blob) => Promise<void> = byPlatf
   void
 >({
   async desktop(name, contents) {
-    // All in one call, as a byte array: the shell's bridge carries it as bytes, where an array
-    // of numbers would be written out and read back as JSON at some 40 times the file's size.
+    // All in one call, as a byte array: the shell's bridge uploads it as one block of bytes
+    // beside the call, where an array of numbers would be written out and read back as JSON at
+    // some 40 times the file's size.
     const bytes = new Uint8Array(await contents.arrayBuffer());
     await invokeShell('save_file', { name, bytes });
   },

@@ -1,15 +1,14 @@
 #include "framework/bridge/page_bridge.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <variant>
 
 #include "framework/app.h"
 #include "framework/bridge/command_args.h"
 #include "framework/bridge/core_permissions.h"
+#include "framework/bridge/secret_token.h"
+#include "framework/bridge/staged_bytes.h"
+#include "framework/protocol/app_protocol.h"
 #include "framework/url/url.h"
 
 namespace framework {
@@ -18,35 +17,6 @@ namespace {
 // Deeper JSON than any real call holds; replies and event payloads are written back out
 // recursively, so a page must not be able to exhaust the main thread's stack with nesting.
 constexpr int max_message_depth = 256;
-
-std::string random_key() {
-    unsigned char bytes[16];
-    size_t filled = 0;
-    while (filled < sizeof bytes) {
-        ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            panic(std::string("cannot read the invoke key from the system's random source: ") +
-                  std::strerror(errno));
-        }
-        filled += static_cast<size_t>(n);
-    }
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
-}
-
-// Takes the same time wherever the first difference is.
-bool same_key(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
 
 // A JSON text safe to place inside a script: ASCII only, so no line separators or invalid
 // UTF-8 reach the script source.
@@ -57,22 +27,30 @@ std::string script_literal(const nlohmann::json& value) {
 struct PageCall {
     std::string key;
     InvokeRequest request;
+    /// {argument: upload token}, or null.
+    nlohmann::json staged;
 };
 
-// Puts each posted byte array into the argument that "binary" names for it. The names must
-// match the arrays one for one and name arguments the JSON does not hold itself.
-bool attach_byte_arguments(PageCall& call, const nlohmann::json& message,
-                           std::vector<std::vector<std::uint8_t>>& attached) {
-    auto names = message.find("binary");
-    if (names == message.end()) return attached.empty();
-    if (!names->is_array() || names->size() != attached.size() || !call.request.args.is_object())
-        return false;
-    for (std::size_t i = 0; i < attached.size(); ++i) {
-        const auto& name = (*names)[i];
-        if (!name.is_string() || call.request.args.contains(name.get<std::string>())) return false;
-        call.request.args[name.get<std::string>()] = nlohmann::json::binary(std::move(attached[i]));
+// Puts the uploaded bytes into the arguments "staged" names them for ({argument: token}). The
+// names must be arguments the JSON does not hold itself, and each token an upload of this
+// window that still waits; every named upload is taken out, whether the call goes on or not.
+std::optional<std::string> take_staged_arguments(PageCall& call, const MessageSource& source) {
+    if (call.staged.is_null()) return std::nullopt;
+    if (!call.staged.is_object()) return std::string("invalid call message");
+    std::optional<std::string> refusal;
+    if (!call.request.args.is_object()) refusal = "invalid call message";
+    for (const auto& [name, token] : call.staged.items()) {
+        auto bytes = token.is_string() ? staged_bytes().take(token.get<std::string>(), source.window_label)
+                                       : std::nullopt;
+        if (refusal) continue;
+        if (!token.is_string() || call.request.args.contains(name))
+            refusal = "invalid call message";
+        else if (!bytes)
+            refusal = "the call's uploaded bytes are not waiting";
+        else
+            call.request.args[name] = nlohmann::json::binary(std::move(*bytes));
     }
-    return true;
+    return refusal;
 }
 
 // Builds the document as the library's parser does, but stops at the first container that
@@ -123,8 +101,7 @@ std::optional<unsigned> escape_at(std::string_view text, std::size_t at) {
 }
 
 // Either the call or the text to refuse it with.
-std::variant<PageCall, std::string> decode_message(std::string_view text, const std::string& window_label,
-                                                   std::vector<std::vector<std::uint8_t>>& attached) {
+std::variant<PageCall, std::string> decode_message(std::string_view text, const std::string& window_label) {
     if (text.size() > page_message_limit) return oversized_message_refusal();
     const auto mended = mend_lone_surrogates(text);
     if (mended) text = *mended;
@@ -150,7 +127,7 @@ std::variant<PageCall, std::string> decode_message(std::string_view text, const 
     } else if (auto args = message.find("args"); args != message.end()) {
         call.request.args = std::move(*args);
     }
-    if (!attach_byte_arguments(call, message, attached)) return std::string("invalid call message");
+    if (auto staged = message.find("staged"); staged != message.end()) call.staged = std::move(*staged);
     return call;
 }
 
@@ -180,7 +157,7 @@ bool is_event_command(const std::string& command) {
 }  // namespace
 
 const std::string& invoke_key() {
-    static const std::string key = random_key();
+    static const std::string key = random_token();
     return key;
 }
 
@@ -232,14 +209,27 @@ std::string page_bridge_script(std::string_view key, bool global_page_api) {
   var Box = Promise, ByteArray = Uint8Array, Buffer = ArrayBuffer, isView = ArrayBuffer.isView;
   var own = Object.prototype.hasOwnProperty, isArray = Array.isArray;
 
-  var fromCharCode = String.fromCharCode, apply = Function.prototype.apply;
+  var defineProperty = Object.defineProperty, all = Box.all.bind(Box);
+  var fetchPage = window.fetch.bind(window), textOf = Response.prototype.text;
+  var subarray = ByteArray.prototype.subarray, min = Math.min;
+  var uploadAddress = @UPLOAD@, keyHeader = @KEY_HEADER@, pieceSize = @PIECE@;
 
-  // Arguments that are byte arrays travel beside the JSON text, each as a text of one
-  // character per byte, which WebKit carries as one byte per character (a typed array would
-  // reach the shell as an object with a property per byte). Answers the other arguments and
-  // fills `names` and `texts`; nothing here holds the key, since page scripts may have
-  // replaced what it calls.
-  function separateBytes(args, names, texts) {
+  // An own data property, whatever the name: an assignment could reach a setter a page script
+  // put on Object.prototype, and "__proto__" would set the prototype instead.
+  function put(object, name, value) {
+    defineProperty(object, name, { value: value, enumerable: true, writable: true, configurable: true });
+  }
+
+  function describe(error) {
+    return typeof error === "string" ? error : String(error && error.message ? error.message : error);
+  }
+
+  // Arguments that are byte arrays do not travel in the message: WebKit converts a message
+  // value by value on the shell's main thread (a typed array becomes an object with a property
+  // per byte), which takes seconds for a large file. Answers the other arguments and fills
+  // `names` and `arrays`; nothing here holds the key, since page scripts may have replaced
+  // what it calls.
+  function separateBytes(args, names, arrays) {
     if (!args || typeof args !== "object" || isArray(args) || args instanceof Buffer || isView(args)) return args;
     var rest = {};
     for (var name in args) {
@@ -247,39 +237,78 @@ std::string page_bridge_script(std::string_view key, bool global_page_api) {
       var value = args[name];
       if (value instanceof Buffer) value = new ByteArray(value);
       else if (!(value instanceof ByteArray)) {
-        rest[name] = value;
+        put(rest, name, value);
         continue;
       }
-      var parts = [];
-      for (var at = 0; at < value.length; at += 32768)
-        parts[parts.length] = apply.call(fromCharCode, null, value.subarray(at, at + 32768));
       names[names.length] = name;
-      texts[texts.length] = parts.join("");
+      arrays[arrays.length] = value;
     }
     return names.length ? rest : args;
+  }
+
+  // One request to the shell's upload address; answers the text of a 200 answer, or fails
+  // with the shell's refusal.
+  function uploadRequest(query, body) {
+    var headers = {}, init = {};
+    put(headers, keyHeader, key);
+    put(init, "method", "POST");
+    put(init, "headers", headers);
+    put(init, "cache", "no-store");
+    if (body) put(init, "body", body);
+    return fetchPage(uploadAddress + query, init).then(function (response) {
+      return textOf.call(response).then(function (text) {
+        if (response.status !== 200) throw text;
+        return text;
+      });
+    });
+  }
+
+  // Uploads one byte array to the application's own scheme, piece by piece and in order, off
+  // the message path; answers the token the shell keeps it under until the call.
+  function upload(bytes) {
+    return uploadRequest("size=" + bytes.length).then(function (token) {
+      function from(at) {
+        if (at >= bytes.length) return token;
+        var end = min(at + pieceSize, bytes.length);
+        return uploadRequest("token=" + token + "&at=" + at, subarray.call(bytes, at, end)).then(function () {
+          return from(end);
+        });
+      }
+      return from(0);
+    });
+  }
+
+  function send(message, resolve, reject) {
+    var text = stringify(message);
+    // The shell refuses it unread; refused here, it never has to cross to the shell at all.
+    if (text.length > limit) return reject(@OVERSIZED@);
+    post(text).then(function (text) {
+      var reply = parse(text);
+      if (reply.ok) resolve(reply.value);
+      else reject(reply.value);
+    }, function (error) {
+      reject(describe(error));
+    });
   }
 
   function invoke(cmd, args) {
     return new Box(function (resolve, reject) {
       // Built as literals: an assignment could reach a setter a page script put on Object.prototype.
-      var message, names = [], texts = [];
-      if (args instanceof Buffer) message = { cmd: cmd, key: key, bytes: slice.call(new ByteArray(args)) };
-      else if (isView(args))
-        message = { cmd: cmd, key: key, bytes: slice.call(new ByteArray(args.buffer, args.byteOffset, args.byteLength)) };
-      else {
-        var rest = args === undefined ? {} : separateBytes(args, names, texts);
-        message = names.length ? { cmd: cmd, key: key, args: rest, binary: names } : { cmd: cmd, key: key, args: rest };
-      }
-      var text = stringify(message);
-      // The shell refuses it unread; refused here, it never has to cross to the shell at all.
-      // Byte arrays are not JSON and are not counted: a large file to save must still go.
-      if (text.length > limit) return reject(@OVERSIZED@);
-      post(names.length ? { text: text, bytes: texts } : text).then(function (text) {
-        var reply = parse(text);
-        if (reply.ok) resolve(reply.value);
-        else reject(reply.value);
+      if (args instanceof Buffer) return send({ cmd: cmd, key: key, bytes: slice.call(new ByteArray(args)) }, resolve, reject);
+      if (isView(args))
+        return send({ cmd: cmd, key: key, bytes: slice.call(new ByteArray(args.buffer, args.byteOffset, args.byteLength)) },
+                    resolve, reject);
+      var names = [], arrays = [];
+      var rest = args === undefined ? {} : separateBytes(args, names, arrays);
+      if (!names.length) return send({ cmd: cmd, key: key, args: rest }, resolve, reject);
+      var uploads = [];
+      for (var i = 0; i < arrays.length; i++) uploads[i] = upload(arrays[i]);
+      all(uploads).then(function (tokens) {
+        var staged = {};
+        for (var i = 0; i < names.length; i++) put(staged, names[i], tokens[i]);
+        send({ cmd: cmd, key: key, args: rest, staged: staged }, resolve, reject);
       }, function (error) {
-        reject(String(error && error.message ? error.message : error));
+        reject(describe(error));
       });
     });
   }
@@ -329,6 +358,9 @@ std::string page_bridge_script(std::string_view key, bool global_page_api) {
     replace("@GLOBAL@", global_page_api ? "true" : "false");
     replace("@LIMIT@", std::to_string(page_message_limit));
     replace("@OVERSIZED@", script_literal(oversized_message_refusal()));
+    replace("@UPLOAD@", script_literal(std::string(app_origin) + std::string(page_upload_path) + "?"));
+    replace("@PIECE@", std::to_string(page_upload_chunk));
+    replace("@KEY_HEADER@", script_literal(std::string(page_upload_key_header)));
     return script;
 }
 
@@ -354,11 +386,13 @@ std::optional<std::string> acl_refusal(const ResolvedCapability& capability, con
 }
 
 void handle_page_message(App& app, const MessageSource& source, std::string_view text,
-                         InvokeResolver resolver, std::vector<std::vector<std::uint8_t>> attached) {
-    auto decoded = decode_message(text, source.window_label, attached);
+                         InvokeResolver resolver) {
+    auto decoded = decode_message(text, source.window_label);
     if (auto* refusal = std::get_if<std::string>(&decoded)) return resolver.reject(*refusal);
     auto& call = std::get<PageCall>(decoded);
-    if (!same_key(call.key, invoke_key())) return resolver.reject("invalid invoke key");
+    // Only a holder of the key may take uploads out: a call without it leaves them waiting.
+    if (!same_token(call.key, invoke_key())) return resolver.reject("invalid invoke key");
+    if (auto refusal = take_staged_arguments(call, source)) return resolver.reject(*refusal);
     if (auto refusal = acl_refusal(app.context().capability, call.request.command, source))
         return resolver.reject(*refusal);
 

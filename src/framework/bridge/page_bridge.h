@@ -5,12 +5,10 @@
 //
 // The page posts the JSON text {"cmd": name, "args": {...}, "key": invoke key}, or with
 // "bytes": [..] instead of "args" for a raw bytes payload. Arguments that are byte arrays
-// (an ArrayBuffer or Uint8Array) do not go into the JSON: the page posts {text, bytes} where
-// `bytes` holds them in order, each as a text of one character (U+0000 to U+00FF) per byte,
-// and the JSON's "binary" names the arguments they belong to; they
-// reach the command as JSON binary values, which the argument reader takes as byte arrays.
-// A file of many megabytes written out as JSON numbers would cost some 40 times its size.
-// The answer reaches the page as the
+// (an ArrayBuffer or Uint8Array) do not go into the message: the script uploads each one first
+// (staged_bytes.h) and the message's "staged" names the token each argument's bytes wait under,
+// {"args": {...}, "staged": {argument: token}}; they reach the command as JSON binary values,
+// which the argument reader takes as byte arrays. The answer reaches the page as the
 // JSON text {"ok": bool, "value": result or error text}; the page's promise resolves with the
 // value or rejects with the error text itself.
 //
@@ -86,10 +84,9 @@ std::optional<std::string> acl_refusal(const ResolvedCapability& capability, con
 /// reaches nothing else. The framework serves "event:listen", "event:unlisten" and
 /// "event:emit" itself; every other admitted call goes to the application's dispatcher, and
 /// one it does not take is refused with "Command <name> not found". `resolver` answers once.
-/// Main thread.
-/// `attached` holds the byte arrays posted beside the JSON text, in order.
-void handle_page_message(App& app, const MessageSource& source, std::string_view text,
-                         InvokeResolver resolver, std::vector<std::vector<std::uint8_t>> attached = {});
+/// The uploads a call names are taken out of `staged_bytes()` once its key is checked, whether
+/// the call goes on or not. Main thread.
+void handle_page_message(App& app, const MessageSource& source, std::string_view text, InvokeResolver resolver);
 
 /// The reply text the bridge script reads.
 std::string encode_reply(bool ok, const nlohmann::json& value);

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "framework/bridge/page_bridge.h"
 #include "framework/gtk/g_object_ptr.h"
@@ -15,6 +14,8 @@
 
 namespace framework::gtk {
 namespace {
+
+constexpr const char* bridge_data_key = "marlix-page-bridge";
 
 // What a message handler needs to know about its window. The view is a weak pointer: the
 // content manager (which owns this) can outlive it.
@@ -65,43 +66,13 @@ InvokeResolver resolver_for(std::uint64_t id) {
     });
 }
 
-// WebKit hands script messages to this process as plain values: a typed array arrives as an
-// object with one property per byte. The bridge script therefore sends each byte array as a
-// text of one character per byte (U+0000 to U+00FF), which crosses as one byte per character,
-// and the bytes are read back from its UTF-8 form here.
-std::optional<std::vector<std::uint8_t>> bytes_of(JSCValue* value) {
-    if (!jsc_value_is_string(value)) return std::nullopt;
-    GBytes* utf8 = jsc_value_to_string_as_bytes(value);
-    gsize size = 0;
-    const auto* p = static_cast<const std::uint8_t*>(g_bytes_get_data(utf8, &size));
-    std::vector<std::uint8_t> out;
-    out.reserve(size);
-    bool fits = true;
-    for (gsize i = 0; i < size;) {
-        std::uint8_t c = p[i];
-        if (c < 0x80) {
-            out.push_back(c);
-            i += 1;
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < size && (p[i + 1] & 0xC0) == 0x80) {
-            out.push_back(static_cast<std::uint8_t>(((c & 0x1F) << 6) | (p[i + 1] & 0x3F)));
-            i += 2;
-        } else {
-            fits = false;  // a character above U+00FF is no byte
-            break;
-        }
-    }
-    g_bytes_unref(utf8);
-    if (!fits) return std::nullopt;
-    return out;
-}
-
 using JsValue = GObjectPtr<JSCValue>;
 using OwnedText = std::unique_ptr<char, decltype(&g_free)>;
 
 // Measured in the script engine, before the text is copied out of it: a page can post a
 // string of any length. UTF-16 units, each at least one byte of UTF-8.
 bool longer_than_limit(JSCValue* value) {
-    auto length = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "length"));
+    auto length = JsValue::adopt(jsc_value_object_get_property(value, "length"));
     if (!length) return false;
     return jsc_value_is_number(length.get()) &&
            jsc_value_to_double(length.get()) > static_cast<double>(page_message_limit);
@@ -111,39 +82,17 @@ struct PostedMessage {
     enum { readable, oversized, unreadable } state = unreadable;
     // Read in place: a message near the limit is large, and one copy of it is enough.
     OwnedText text{nullptr, &g_free};
-    std::vector<std::vector<std::uint8_t>> attached;
 };
 
-// A message is the JSON text, or {text, bytes} with the byte arrays the text's "binary" names.
-// Only the JSON text counts against the limit: the bytes are never parsed, and a large file to
-// save must still go.
+// A message is the JSON text alone; byte arrays come by upload (gtk_page_upload.h).
 PostedMessage read_message(JSCValue* value) {
     PostedMessage message;
-    JSCValue* json_text = value;
-    JsValue text_value, arrays;
-    if (!jsc_value_is_string(value)) {
-        if (!jsc_value_is_object(value)) return message;
-        text_value = JsValue::adopt(jsc_value_object_get_property(value, "text"));
-        arrays = JsValue::adopt(jsc_value_object_get_property(value, "bytes"));
-        if (!jsc_value_is_string(text_value.get()) || !jsc_value_is_array(arrays.get())) return message;
-        json_text = text_value.get();
-    }
-    if (longer_than_limit(json_text)) {
+    if (!jsc_value_is_string(value)) return message;
+    if (longer_than_limit(value)) {
         message.state = PostedMessage::oversized;
         return message;
     }
-    message.text.reset(jsc_value_to_string(json_text));
-    if (arrays) {
-        auto length_value = JsValue::adopt(jsc_value_object_get_property(arrays.get(), "length"));
-        auto length = jsc_value_to_int32(length_value.get());
-        for (int i = 0; i < length; ++i) {
-            auto element =
-                JsValue::adopt(jsc_value_object_get_property_at_index(arrays.get(), static_cast<guint>(i)));
-            auto bytes = bytes_of(element.get());
-            if (!bytes) return message;
-            message.attached.push_back(std::move(*bytes));
-        }
-    }
+    message.text.reset(jsc_value_to_string(value));
     message.state = PostedMessage::readable;
     return message;
 }
@@ -166,8 +115,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         return TRUE;
     }
     handle_page_message(*target->app, {target->label, uri ? uri : ""},
-                        message.text ? std::string_view(message.text.get()) : "", resolver_for(id),
-                        std::move(message.attached));
+                        message.text ? std::string_view(message.text.get()) : "", resolver_for(id));
     return TRUE;
 }
 
@@ -184,11 +132,18 @@ void install_page_bridge(App& app, WebKitWebView* view, const std::string& windo
 
     auto* target = new BridgeTarget{&app, window_label, view};
     g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&target->view));
-    g_object_set_data_full(G_OBJECT(manager), "marlix-page-bridge", target, free_target);
+    g_object_set_data_full(G_OBJECT(manager), bridge_data_key, target, free_target);
     const std::string signal = "script-message-with-reply-received::" + std::string(page_bridge_handler);
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), target);
     webkit_user_content_manager_register_script_message_handler_with_reply(
         manager, std::string(page_bridge_handler).c_str(), nullptr);
+}
+
+std::optional<std::string> page_bridge_window(WebKitWebView* view) {
+    auto* manager = webkit_web_view_get_user_content_manager(view);
+    auto* target = manager ? static_cast<BridgeTarget*>(g_object_get_data(G_OBJECT(manager), bridge_data_key)) : nullptr;
+    if (!target || target->view != view) return std::nullopt;
+    return target->label;
 }
 
 void deliver_event(WebKitWebView* view, const std::string& event, const nlohmann::json& payload) {

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "framework/app.h"
@@ -13,6 +14,9 @@ namespace framework::gtk {
 /// Adds the bridge script and its message handler to `view`'s content manager. Call before
 /// the view loads anything.
 void install_page_bridge(App& app, WebKitWebView* view, const std::string& window_label);
+
+/// The label of the window whose bridge `view` carries, or nothing for a view without one.
+std::optional<std::string> page_bridge_window(WebKitWebView* view);
 
 /// Hands an event to the listeners of the page in `view`.
 void deliver_event(WebKitWebView* view, const std::string& event, const nlohmann::json& payload);

@@ -1,12 +1,15 @@
 #include "framework/gtk/gtk_web_context.h"
 
+#include "framework/bridge/staged_bytes.h"
 #include "framework/gtk/g_object_ptr.h"
+#include "framework/gtk/gtk_page_upload.h"
 #include "framework/protocol/app_protocol.h"
 
 namespace framework::gtk {
 namespace {
 
 void answer_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
+    if (is_page_upload(webkit_uri_scheme_request_get_path(request))) return answer_page_upload(request);
     auto& app = *static_cast<App*>(user_data);
     const auto& ctx = app.context();
     Response r = serve_asset(ctx.assets, ctx.content_policy, webkit_uri_scheme_request_get_uri(request));
