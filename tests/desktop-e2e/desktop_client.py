@@ -78,7 +78,7 @@ class ShellCalls:
     command's name to a page global. The breakpoint is set by script address, so it comes back
     in every load of the page."""
 
-    SEND_LINE = "post(names.length ?"
+    SEND_LINE = "post(text).then("
     RECORD = "(window.__e2eShellCalls = window.__e2eShellCalls || []).push(message.cmd)"
 
     def __init__(self, program):
