@@ -147,6 +147,17 @@ class OutAndInTest(DesktopTestCase):
             self.assertEqual(program.evaluate(IMPORT_OUTPUT), outcome)
             raise
 
+    def wait_body(self, html):
+        """Waits for the open editor's body to hold exactly `html` (ProseMirror's trailing break
+        left out); says what it holds instead."""
+        body = ("document.querySelector('.editor-panel .ProseMirror')?.innerHTML"
+                ".replace(/<p><br class=\"ProseMirror-trailingBreak\"><\/p>$/, '')")
+        try:
+            self.program.wait_page(f"({body}) === {json.dumps(html)}", timeout=30)
+        except AssertionError:
+            self.assertEqual(self.program.evaluate(body), html)
+            raise
+
     def switch_to_a_new_device(self):
         """Stops this device and starts another, signed out, in its place."""
         self.device.stop()
@@ -180,15 +191,19 @@ class OutAndInTest(DesktopTestCase):
         xdotool("type", "--delay", "15", "Weekend plan")
         xdotool("key", "Return")
         self.wait_focus(".editor-panel .ProseMirror")
-        xdotool("type", "--delay", "15", "Things to do")
-        xdotool("key", "Return")
-        xdotool("key", "minus")
-        xdotool("type", "--delay", "15", " Walk the dog")
-        xdotool("key", "Return")
-        xdotool("type", "--delay", "15", "Buy bread")
-        # Keys still on their way would land in the body whatever has the focus by then.
-        program.wait_page("[...document.querySelectorAll('.editor-panel .ProseMirror ul li')].map(li => li.textContent)"
-                          ".join() === 'Walk the dog,Buy bread'")
+        # Each line is seen to land before the next: keys still on their way would land in the
+        # body whatever has the focus by then.
+        line = "<p>Things to do</p>"
+        for keys, shown in [(["Things to do"], line),
+                            ([("Return", "minus"), " Walk the dog"], line + "<ul><li><p>Walk the dog</p></li></ul>"),
+                            ([("Return",), "Buy bread"],
+                             line + "<ul><li><p>Walk the dog</p></li><li><p>Buy bread</p></li></ul>")]:
+            for key in keys:
+                if isinstance(key, str):
+                    xdotool("type", "--delay", "15", key)
+                else:
+                    xdotool("key", *key)
+            self.wait_body(shown)
         click(self.device, button_named("Close", "document.querySelector('.editor-panel .ed-foot')"))
         program.wait_page(f"(() => {{ const t = {CARD_TITLES}; return t.length === 3 ? t : null; }})()")
         # The account as the service holds it once the typed note has synced: what comes back
