@@ -14,6 +14,49 @@ const GOAL_MS = 10_000;
 // A page that stops drawing for longer than this no longer looks alive.
 const STALL_GOAL_MS = 500;
 
+/** With BENCH_PROFILE set, the functions that took the most of a run's processor time. */
+async function profiled(page, label, run) {
+  if (!process.env.BENCH_PROFILE) return run();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 500 });
+  await cdp.send('Profiler.start');
+  const result = await run();
+  const { profile } = await cdp.send('Profiler.stop');
+  await cdp.detach();
+  const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  const parent = new Map();
+  for (const node of profile.nodes)
+    for (const child of node.children ?? []) parent.set(child, node.id);
+  const name = (node) => {
+    const frame = node.callFrame;
+    return `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}:${frame.lineNumber + 1}`;
+  };
+  const self = new Map();
+  const total = new Map();
+  profile.samples.forEach((id, i) => {
+    const dt = profile.timeDeltas[i] ?? 0;
+    const key = name(byId.get(id));
+    self.set(key, (self.get(key) ?? 0) + dt);
+    const seen = new Set();
+    for (let at = id; at !== undefined; at = parent.get(at)) {
+      const k = name(byId.get(at));
+      if (!seen.has(k)) total.set(k, (total.get(k) ?? 0) + dt);
+      seen.add(k);
+    }
+  });
+  const top = (map) =>
+    [...map]
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, 30)
+      .map(([k, t]) => `    ${(t / 1000).toFixed(0).padStart(7)} ms  ${k}`)
+      .join('\n');
+  console.log(
+    `\n  profile of ${label}, self time:\n${top(self)}\n  with callees:\n${top(total)}\n`,
+  );
+  return result;
+}
+
 function line(label, run) {
   const met = run.ms <= GOAL_MS && run.longestStallMs <= STALL_GOAL_MS ? 'met' : 'NOT met';
   console.log(
@@ -44,13 +87,17 @@ try {
   );
   line(
     'export of the account (archive built and zipped)',
-    await page.evaluate(() => window.ioProbe.benchExport()),
+    await profiled(page, 'the export', () => page.evaluate(() => window.ioProbe.benchExport())),
   );
-  const enex = await page.evaluate(() => window.ioProbe.benchEnexImport());
+  const enex = await profiled(page, 'the ENEX import', () =>
+    page.evaluate(() => window.ioProbe.benchEnexImport()),
+  );
   line(`ENEX import (${enex.progressCalls} progress calls)`, enex);
-  const keep = await page.evaluate(
-    ([n, f, b]) => window.ioProbe.benchKeepImport(n, f, b),
-    [NOTES, FILES, FILE_BYTES],
+  const keep = await profiled(page, 'the Keep import', () =>
+    page.evaluate(
+      ([n, f, b]) => window.ioProbe.benchKeepImport(n, f, b),
+      [NOTES, FILES, FILE_BYTES],
+    ),
   );
   line(`Keep import (${keep.progressCalls} progress calls)`, keep);
   console.log();

@@ -3,6 +3,7 @@
  * store, so the same reading runs in the unit tests and in real browsers.
  */
 import { readEnexTime } from './enexTime';
+import { setAsideResourceData } from './resourceData';
 
 export interface EnexResource {
   /** The base64 text with its white space removed. */
@@ -31,14 +32,33 @@ export function readEnex(text: string): EnexReading {
   if (declaresOwnDefinitions(text)) {
     return { refused: 'not an Evernote export (it declares entities of its own)' };
   }
-  const doc = new DOMParser().parseFromString(text, 'application/xml');
+  const { doc, setAside } = parsed(text);
   if (hasParseError(doc)) return { refused: 'not an Evernote export' };
   const root =
     doc.documentElement?.nodeName === 'en-export'
       ? doc.documentElement
       : doc.getElementsByTagName('en-export')[0];
   if (!root) return { refused: 'not an Evernote export' };
-  return { notes: childElements(root, 'note').map(readNote) };
+  return { notes: childElements(root, 'note').map((note) => readNote(note, setAside)) };
+}
+
+/** The parsed file, and the texts of the data elements that were set aside for it. */
+function parsed(text: string): { doc: Document; setAside: ReadonlyMap<Element, string> } {
+  const aside = setAsideResourceData(text);
+  const setAside = new Map<Element, string>();
+  if (aside.text === text) {
+    return { doc: new DOMParser().parseFromString(text, 'application/xml'), setAside };
+  }
+  const doc = new DOMParser().parseFromString(aside.text, 'application/xml');
+  const elements = doc.getElementsByTagName('data');
+  // The parser met other data elements than the search did: read the file as it is.
+  if (elements.length !== aside.data.length) {
+    return { doc: new DOMParser().parseFromString(text, 'application/xml'), setAside };
+  }
+  aside.data.forEach((data, i) => {
+    if (data !== undefined) setAside.set(elements[i]!, data);
+  });
+  return { doc, setAside };
 }
 
 /**
@@ -101,7 +121,7 @@ function childText(parent: Element | undefined, name: string): string | undefine
   return child ? (child.textContent ?? '') : undefined;
 }
 
-function readNote(note: Element): EnexNote {
+function readNote(note: Element, setAside: ReadonlyMap<Element, string>): EnexNote {
   const attributes = childElements(note, 'note-attributes')[0];
   return {
     title: childText(note, 'title') ?? '',
@@ -113,16 +133,18 @@ function readNote(note: Element): EnexNote {
     sourceUrl: (childText(attributes, 'source-url') ?? '').trim(),
     reminderTime: readEnexTime(childText(attributes, 'reminder-time')),
     content: childText(note, 'content') ?? '',
-    resources: childElements(note, 'resource').map(readResource),
+    resources: childElements(note, 'resource').map((resource) => readResource(resource, setAside)),
   };
 }
 
-function readResource(resource: Element): EnexResource {
+function readResource(resource: Element, setAside: ReadonlyMap<Element, string>): EnexResource {
   const mime = (childText(resource, 'mime') ?? '').trim() || 'application/octet-stream';
   const attributes = childElements(resource, 'resource-attributes')[0];
   const slash = mime.indexOf('/');
   const fileName =
     (childText(attributes, 'file-name') ?? '').trim() ||
     (slash >= 0 ? `file.${mime.slice(slash + 1)}` : 'file.bin');
-  return { data: (childText(resource, 'data') ?? '').replace(/\s+/g, ''), mime, fileName };
+  const data = childElements(resource, 'data')[0];
+  const base64 = data ? (setAside.get(data) ?? data.textContent ?? '') : '';
+  return { data: base64.replace(/\s+/g, ''), mime, fileName };
 }

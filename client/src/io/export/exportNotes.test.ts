@@ -4,7 +4,7 @@ import { createNotebook } from '../../model/create';
 import { closeClient, freshClient } from '../../sync/testing/fixture';
 import { storedFiles, resetFiles, unavailable } from '../testing/fakeFiles';
 import { makeNote, utf8 } from '../testing/notes';
-import { exportNotes } from './exportNotes';
+import { crc32, exportNotes } from './exportNotes';
 
 vi.mock('../../files', async () => (await import('../testing/fakeFiles')).fakeFilesModule);
 const saves = vi.hoisted(() => ({
@@ -240,11 +240,61 @@ describe('exportNotes', () => {
     ]);
   });
 
+  it('stores files that are compressed already and deflates the rest, bytes unchanged', async () => {
+    const big = 'Plenty of text that deflates well. '.repeat(40_000);
+    const note = await makeNote({
+      title: 'Mixed',
+      html: `<p>${big}</p>`,
+      notebook: null,
+      files: [
+        { name: 'photo.jpg', mime: 'image/jpeg', bytes: big },
+        { name: 'clip.mp4', mime: 'video/mp4', bytes: big },
+        { name: 'notes.txt', mime: 'text/plain', bytes: big },
+        { name: 'page.svg', mime: 'image/svg+xml', bytes: big },
+      ],
+    });
+    await exportNotes([note], 'all');
+    const { blob } = saves.calls[0]!;
+    const zip = new Uint8Array(await blob.arrayBuffer());
+    const methods: Record<string, number> = {};
+    const entries = unzipSync(zip, {
+      filter: (file) => {
+        methods[file.name] = file.compression;
+        return true;
+      },
+    });
+    expect(methods).toMatchObject({
+      'Notes/files/photo.jpg': 0,
+      'Notes/files/clip.mp4': 0,
+      'Notes/files/notes.txt': 8,
+      'Notes/files/page.svg': 8,
+      'Notes/Mixed.md': 8,
+      'Notes/Mixed.html': 8,
+      'Evernote/Notes.enex': 8,
+      'notes.json': 8,
+    });
+    for (const name of ['photo.jpg', 'clip.mp4', 'notes.txt', 'page.svg']) {
+      expect(utf8(entries[`Notes/files/${name}`]!)).toBe(big);
+    }
+    expect(utf8(entries['Notes/Mixed.md']!)).toContain(big.trim());
+  });
+
   it('reads each note from its stored state, leaving the open documents alone', async () => {
     const note = await makeNote({ title: 'Stored', html: '<p>kept <b>bold</b></p>' });
     await exportNotes([note], 'single');
     const { entries } = await savedArchive();
     expect(utf8(entries['Stored.md']!)).toContain('kept **bold**');
     expect(utf8(entries['Stored.html']!)).toContain('<h1>Stored</h1>');
+  });
+});
+
+describe('crc32', () => {
+  it.each<[string, number]>([
+    ['', 0],
+    ['a', 0xe8b7be43],
+    ['123456789', 0xcbf43926],
+    ['The quick brown fox jumps over the lazy dog', 0x414fa339],
+  ])('of %j is the zip CRC', (text, expected) => {
+    expect(crc32(new TextEncoder().encode(text))).toBe(expected);
   });
 });

@@ -34,7 +34,8 @@ export function enexNote(
   note: NoteForExport,
   rendered: readonly HtmlNode[] = renderedBody(note),
 ): string {
-  const body = enmlBody(rendered, note).replace(/]]>/g, ']]&gt;');
+  const enml = enmlBody(rendered, note);
+  const body = enml.includes(']]>') ? enml.replace(/]]>/g, ']]&gt;') : enml;
   const content =
     '<?xml version="1.0" encoding="UTF-8"?>' +
     `<!DOCTYPE en-note SYSTEM "${ENEX_DTD_HOST}enml2.dtd"><en-note>${body}</en-note>`;
@@ -43,17 +44,25 @@ export function enexNote(
     `<content><![CDATA[${content}]]></content>` +
     `<created>${enexTime(note.created)}</created><updated>${enexTime(note.edited)}</updated>` +
     note.tags.map((tag) => `<tag>${xmlEscape(tag)}</tag>`).join('') +
-    note.resources.join('') +
+    // Appended one by one rather than joined first, so megabytes of base64 are not copied.
+    note.resources.reduce((text, resource) => text + resource, '') +
     '</note>'
   );
 }
 
 /** The .enex file of a group of notes, from their note elements in export order. */
 export function enexFile(notes: readonly string[], exportedAt: number = Date.now()): string {
+  return `${enexFileStart(exportedAt)}${notes.join('')}${ENEX_FILE_END}`;
+}
+
+/** What an .enex file holds before its note elements. */
+export function enexFileStart(exportedAt: number): string {
   return (
     '<?xml version="1.0" encoding="UTF-8"?>\n' +
     `<!DOCTYPE en-export SYSTEM "${ENEX_DTD_HOST}evernote-export4.dtd">\n` +
-    `<en-export export-date="${enexTime(exportedAt)}" application="Marlix Notes" version="1">` +
-    `${notes.join('')}</en-export>\n`
+    `<en-export export-date="${enexTime(exportedAt)}" application="Marlix Notes" version="1">`
   );
 }
+
+/** What an .enex file holds after its note elements. */
+export const ENEX_FILE_END = '</en-export>\n';

@@ -4,9 +4,8 @@
  * become en-todo marks, the HTML-only parts (checkboxes, their labels, table column groups) go,
  * and the rest is written as XML with every void element closed.
  */
-import { escapeHtml } from '../../editor/htmlText';
 import type { NoteForExport } from './exportNote';
-import { element, VOID_ELEMENTS } from './htmlTree';
+import { attributesText, element, escapeText, VOID_ELEMENTS } from './htmlTree';
 import type { HtmlElement, HtmlNode } from './htmlTree';
 
 const LEFT_OUT = new Set(['colgroup', 'input', 'label']);
@@ -15,7 +14,7 @@ const LEFT_OUT = new Set(['colgroup', 'input', 'label']);
 export function enmlBody(rendered: readonly HtmlNode[], note: NoteForExport): string {
   const hashes = new Map<string, string>();
   for (const stored of note.attachments.values()) hashes.set(encodeURI(stored.path), stored.md5);
-  return xmlOf(toEnml(withChecklistTicks(rendered, note), hashes));
+  return enmlOf(withChecklistTicks(rendered, note), hashes);
 }
 
 /**
@@ -42,6 +41,34 @@ function withChecklistTicks(
   return [...lines, ...rest];
 }
 
+/**
+ * The ENML of a rendered tree, written as it is converted: only a task list is first turned
+ * into its lines as a tree of its own, so the rest of a note is not copied before writing.
+ */
+function enmlOf(nodes: readonly HtmlNode[], hashes: ReadonlyMap<string, string>): string {
+  let out = '';
+  for (const node of nodes) {
+    if (typeof node === 'string') {
+      out += xmlEscape(node);
+      continue;
+    }
+    if (LEFT_OUT.has(node.tag)) continue;
+    if (node.tag === 'img') {
+      const hash = hashes.get(node.attrs['src'] ?? '');
+      if (hash !== undefined) out += `<en-media hash="${xmlEscape(hash)}" type="image/*"/>`;
+      continue;
+    }
+    if (node.tag === 'ul' && node.attrs['data-type'] === 'taskList') {
+      out += xmlOf(todoLines(toEnml(node.children, hashes)));
+      continue;
+    }
+    out += startTag(node);
+    out += XML_VOID.has(node.tag) ? '/>' : `>${enmlOf(node.children, hashes)}</${node.tag}>`;
+  }
+  return out;
+}
+
+/** The tree converted, for a task list whose lines are rearranged before they are written. */
 function toEnml(nodes: readonly HtmlNode[], hashes: ReadonlyMap<string, string>): HtmlNode[] {
   const out: HtmlNode[] = [];
   for (const node of nodes) {
@@ -99,13 +126,17 @@ function xmlOf(nodes: readonly HtmlNode[]): string {
       out += xmlEscape(node);
       continue;
     }
-    out += `<${node.tag}`;
-    for (const name in node.attrs) out += ` ${name}="${xmlEscape(node.attrs[name]!)}"`;
+    out += startTag(node);
     // Empty elements that HTML readers expect to close keep their end tag: a bare <p/> would
     // read as an unclosed paragraph there.
     out += XML_VOID.has(node.tag) ? '/>' : `>${xmlOf(node.children)}</${node.tag}>`;
   }
   return out;
+}
+
+/** An element's start tag without its closing ">". */
+function startTag(node: HtmlElement): string {
+  return `<${node.tag}${attributesText(node.attrs, xmlEscape)}`;
 }
 
 /**
@@ -120,7 +151,7 @@ const NOT_XML =
  * the characters XML cannot hold.
  */
 export function xmlEscape(text: string): string {
-  return escapeHtml(NEEDS_CLEANING.test(text) ? text.replace(NOT_XML, '') : text);
+  return escapeText(NEEDS_CLEANING.test(text) ? text.replace(NOT_XML, '') : text, true);
 }
 
 /** Whether a text may hold a character of `NOT_XML`: a quick test before the costly one. */

@@ -138,6 +138,28 @@ describe('the Markdown body', () => {
   ])('writes %s', (_case, body, expected) => {
     expect(markdownBody(body, stored)).toBe(expected);
   });
+
+  // Code line breaks stand for a moment as a private-use character; one that the note holds
+  // itself, in its text, a file's name or a link, must come out as it went in.
+  it.each<[string, JSONContent, string]>([
+    [
+      'a file name',
+      doc(code('a\nb'), file('gone', 'x\uE000y.png', 'image/png')),
+      '```\na\nb\n```\n\n(x\uE000y.png)\n',
+    ],
+    [
+      'a link address',
+      doc(code('a\nb'), p(t('x', link('https://example.test/\uE000')))),
+      '```\na\nb\n```\n\n[x](https://example.test/\uE000)\n',
+    ],
+    [
+      'a quote',
+      doc(quote(p(t('q\uE000'))), code('a\n\n\nb')),
+      '> q\uE000\n>\n\n```\na\n\n\nb\n```\n',
+    ],
+  ])('keeps the marker character held by %s', (_case, body, expected) => {
+    expect(markdownBody(body, stored)).toBe(expected);
+  });
 });
 
 describe('the Markdown file', () => {

@@ -36,39 +36,49 @@ function yamlSafeJson(value: unknown): string {
 
 /**
  * The body as Markdown. Code keeps its lines exactly: while the blocks are written, a code
- * block's line breaks stand as a character that no text of the note holds, so that collapsing
- * the empty lines between blocks never touches them.
+ * block's line breaks stand as a private-use character that nothing else in the note holds, so
+ * that collapsing the empty lines between blocks never touches them. Nearly every note holds no
+ * such character, so the first one is tried; when the note turns out to hold it too (more of
+ * them come back than were put in), the body is written again with one it does not hold.
  */
 export function markdownBody(
   body: JSONContent,
   attachments: ReadonlyMap<string, ExportedAttachment>,
 ): string {
-  const writer = new MarkdownWriter(attachments, codeBreakMarker(body));
+  return (
+    writeBody(body, attachments, FIRST_MARKER) ??
+    writeBody(body, attachments, markerAbsentFrom(JSON.stringify(body)))!
+  );
+}
+
+/** The body written with `marker` for code line breaks, or nothing when the note holds it. */
+function writeBody(
+  body: JSONContent,
+  attachments: ReadonlyMap<string, ExportedAttachment>,
+  marker: string,
+): string | undefined {
+  const writer = new MarkdownWriter(attachments, marker);
   const blocks = (body.content ?? []).map((block) => writer.block(block, 0));
   const text = blocks
     .join('\n')
     .replace(/\n{3,}/g, '\n\n')
     .trim();
-  return `${writer.restoreCode(text)}\n`;
+  const restored = writer.restoreCode(text);
+  return writer.heldOnlyItsOwnMarkers() ? `${restored}\n` : undefined;
 }
 
 const PRIVATE_USE = [
   [0xe000, 0xf8ff],
   [0xf0000, 0xffffd],
 ] as const;
+const FIRST_MARKER = String.fromCodePoint(PRIVATE_USE[0][0]);
 
-/** A private-use character that no text of the note holds. */
-function codeBreakMarker(body: JSONContent): string {
-  const texts: string[] = [];
-  const visit = (node: JSONContent): void => {
-    if (node.text) texts.push(node.text);
-    node.content?.forEach(visit);
-  };
-  visit(body);
+/** A private-use character that the text does not hold. */
+function markerAbsentFrom(text: string): string {
   for (const [first, last] of PRIVATE_USE) {
     for (let code = first; code <= last; code++) {
       const marker = String.fromCodePoint(code);
-      if (!texts.some((text) => text.includes(marker))) return marker;
+      if (!text.includes(marker)) return marker;
     }
   }
   throw new RangeError('This note uses every private-use character.');
@@ -89,13 +99,23 @@ function indentation(depth: number): string {
 }
 
 class MarkdownWriter {
+  /** Code line breaks written as the marker, and markers turned back into line breaks. */
+  private written = 0;
+  private restored = 0;
+
   constructor(
     private readonly attachments: ReadonlyMap<string, ExportedAttachment>,
     private readonly codeBreak: string,
   ) {}
 
   restoreCode(text: string): string {
-    return text.split(this.codeBreak).join('\n');
+    const pieces = text.split(this.codeBreak);
+    this.restored += pieces.length - 1;
+    return pieces.join('\n');
+  }
+
+  heldOnlyItsOwnMarkers(): boolean {
+    return this.restored === this.written;
   }
 
   block(node: JSONContent, depth: number): string {
@@ -142,7 +162,9 @@ class MarkdownWriter {
   /** The fence is longer than any run of backticks in the code, so none can close it early. */
   private codeBlock(code: string): string {
     const fence = '`'.repeat(Math.max(3, longestRun(code, '`') + 1));
-    return `${fence}\n${code.split('\n').join(this.codeBreak)}\n${fence}\n`;
+    const lines = code.split('\n');
+    this.written += lines.length - 1;
+    return `${fence}\n${lines.join(this.codeBreak)}\n${fence}\n`;
   }
 
   private list(
@@ -193,19 +215,18 @@ class MarkdownWriter {
   }
 
   private inline(block: JSONContent): string {
-    return (block.content ?? [])
-      .map((child) => {
-        if (child.type === 'hardBreak') return '  \n';
-        if (child.type !== 'text') return '';
-        return markedText(child);
-      })
-      .join('');
+    let out = '';
+    for (const child of block.content ?? []) {
+      if (child.type === 'hardBreak') out += '  \n';
+      else if (child.type === 'text') out += markedText(child);
+    }
+    return out;
   }
 }
 
 function markedText(run: JSONContent): string {
   const raw = run.text ?? '';
-  let text = raw.replace(/[*_`[\]]/g, '\\$&');
+  let text = escapeMarkdown(raw);
   for (const mark of run.marks ?? []) {
     switch (mark.type) {
       case 'bold':
@@ -229,6 +250,21 @@ function markedText(run: JSONContent): string {
     }
   }
   return text;
+}
+
+/** A backslash before every *, _, `, [ and ]. */
+function escapeMarkdown(raw: string): string {
+  let out = '';
+  let from = 0;
+  for (let i = 0; i < raw.length; i++) {
+    const c = raw.charCodeAt(i);
+    // * _ ` [ ]
+    if (c === 42 || c === 95 || c === 96 || c === 91 || c === 93) {
+      out += `${raw.slice(from, i)}\\`;
+      from = i;
+    }
+  }
+  return from === 0 && out === '' ? raw : out + raw.slice(from);
 }
 
 /**

@@ -26,16 +26,18 @@ export function renderedBody(note: NoteForExport): HtmlNode[] {
   }
   const body = ProseMirrorNode.fromJSON(editorSchema().schema, note.body);
   out.push(...renderFragment(body.content));
-  return replacePlaceholders(out, note);
+  replacePlaceholders(out, note);
+  return out;
 }
 
-function replacePlaceholders(nodes: HtmlNode[], note: NoteForExport): HtmlNode[] {
-  return nodes.map((node) => {
-    if (typeof node === 'string') return node;
-    if (isPlaceholder(node)) return attachmentElement(node, note);
-    node.children = replacePlaceholders(node.children, note);
-    return node;
-  });
+/** In place: the tree is this rendering's own. */
+function replacePlaceholders(nodes: HtmlNode[], note: NoteForExport): void {
+  for (let i = 0; i < nodes.length; i++) {
+    const node = nodes[i]!;
+    if (typeof node === 'string') continue;
+    if (isPlaceholder(node)) nodes[i] = attachmentElement(node, note);
+    else replacePlaceholders(node.children, note);
+  }
 }
 
 function isPlaceholder(node: HtmlElement): boolean {

@@ -11,7 +11,7 @@ import { setCurrentUser } from '../../model/user';
 import { openStore } from '../../store/notesStore';
 import { noteMap, notebookMap } from '../../store/workingSet';
 import { importEnex } from '../enex/importEnex';
-import { buildArchive } from '../export/exportNotes';
+import { buildArchive, zipArchive } from '../export/exportNotes';
 import { importKeep } from '../keep/importKeep';
 import { makeNote } from './notes';
 
@@ -55,7 +55,10 @@ async function measured(work: (progress: () => void) => Promise<number>): Promis
   const bytes = await work(() => {
     progressCalls += 1;
   });
-  const ms = performance.now() - start;
+  const end = performance.now();
+  const ms = end - start;
+  // A stretch that lasts to the end of the work (a last synchronous step) counts too.
+  longest = Math.max(longest, end - last);
   running = false;
   return { ms, longestStallMs: longest, progressCalls, bytes };
 }
@@ -101,10 +104,10 @@ let enexText = '';
 export function benchExport(): Promise<Run> {
   return measured(async (progress) => {
     const notes = [...noteMap.values()];
-    const { entries } = await buildArchive(notes, 'all');
+    const archive = await buildArchive(notes, 'all');
     progress();
-    enexText = new TextDecoder().decode(entries['Evernote/Notes.enex']);
-    return zipSync(entries).length;
+    enexText = new TextDecoder().decode(archive.entries['Evernote/Notes.enex']);
+    return (await zipArchive(archive)).reduce((sum, piece) => sum + piece.length, 0);
   });
 }
 
