@@ -16,7 +16,7 @@ import unittest
 import uuid
 import zipfile
 
-from desktop_client import (DesktopTestCase, account_notes, bring_forward, button_named, choose_in_file_dialog, click,
+from desktop_client import (TOASTS, DesktopTestCase, account_notes, bring_forward, button_named, choose_in_file_dialog, click,
                             document_update, fresh_email, needs_private_namespace, push_document_note,
                             push_notebook, service_file, small_png, visible_windows, wait_for, wait_gone, xdotool)
 
@@ -221,7 +221,10 @@ class OutAndInTest(DesktopTestCase):
         self.open_settings()
         before = visible_windows()
         click(self.device, button_named("Export all my notes", SETTINGS))
-        save_in_dialog(before, self.folder)
+        try:
+            save_in_dialog(before, self.folder)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; the page says {program.evaluate(TOASTS)}") from None
         path = wait_for(lambda: [os.path.join(self.folder, n) for n in os.listdir(self.folder)
                                  if zipfile.is_zipfile(os.path.join(self.folder, n))], what="the saved zip")[0]
         self.assertRegex(os.path.basename(path), r"^Marlix Notes \d{4}-\d{2}-\d{2}\.zip$")
@@ -232,7 +235,9 @@ class OutAndInTest(DesktopTestCase):
                 "Trips/Packing list.md", "Trips/Packing list.html",
                 "Trips/Beach photo.md", "Trips/Beach photo.html", "Trips/files/beach.png",
                 "Evernote/Notes.enex", "Evernote/Trips.enex", "notes.json"]))
-            self.assertEqual({i.compress_type for i in archive.infolist()}, {zipfile.ZIP_DEFLATED})
+            # The texts are deflated (a picture, compressed in its own format, may be stored as it is).
+            self.assertEqual({i.compress_type for i in archive.infolist() if "/files/" not in i.filename},
+                             {zipfile.ZIP_DEFLATED})
             # The picture came down from the service for the export, byte for byte.
             self.assertEqual(archive.read("Trips/files/beach.png"), photo)
             self.assertIn("- [x] Passport\n- [ ] Sun cream", archive.read("Trips/Packing list.md").decode())
