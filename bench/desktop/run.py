@@ -4,7 +4,8 @@ view in the same run. Run by scripts/bench under a virtual display and a private
     python3 bench/desktop/run.py <program> <bare program> <service port> [entry ...]
 
 Entries: pull-1000, pull-10000, start-10000 (cached start and PSS), save-50 (and save-50-numbers
-for the old way of sending bytes); all but save-50-numbers when none is named.
+for the old way of sending bytes), keystroke (typing in a long note, and opening it); all but
+save-50-numbers when none is named.
 """
 import os
 import shutil
@@ -13,6 +14,7 @@ import tempfile
 
 import cached_start
 import first_pull
+import keystroke
 import save_file
 from lib import Bench, NotesService, report
 
@@ -22,8 +24,9 @@ ENTRIES = {
     "start-10000": lambda bench: cached_start.measure(bench, 10_000),
     "save-50": lambda bench: save_file.measure(bench, 50),
     "save-50-numbers": lambda bench: save_file.measure(bench, 50, form="numbers"),
+    "keystroke": keystroke.measure,
 }
-DEFAULT = ["pull-1000", "pull-10000", "start-10000", "save-50"]
+DEFAULT = ["pull-1000", "pull-10000", "start-10000", "save-50", "keystroke"]
 
 
 def main():

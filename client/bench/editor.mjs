@@ -1,13 +1,12 @@
 // The editor in Chromium: key to next paint while typing at the end of a long note, opening that
-// note, and ticking an item of a long checklist. Bundles bench/editorPage.ts with the client's
-// bundler, serves it on loopback with the client's style sheet, and drives it with Playwright.
-// Prints figures beside their goals; nothing passes or fails on time.
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+// note, and ticking an item of a long checklist. Bundles bench/editorPage.ts as the other page
+// benchmarks are bundled, serves it on loopback with the client's style sheet, and drives it with
+// Playwright. Prints figures beside their goals; nothing passes or fails on time.
+import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { build } from 'rolldown';
 import { launchChromium } from '../e2e/chromium.mjs';
+import { pageBundle } from '../e2e/pageBundle.mjs';
 
 const here = import.meta.dirname;
 const KEYS = 300;
@@ -21,26 +20,12 @@ function quantile(samples, q) {
   return sorted[low] + (sorted[Math.ceil(at)] - sorted[low]) * (at - low);
 }
 
-const out = mkdtempSync(join(tmpdir(), 'marlix-editor-bench-'));
 let server;
 let browser;
 try {
-  await build({
-    input: join(here, 'editorPage.ts'),
-    platform: 'browser',
-    logLevel: 'silent',
-    // The build settings the page reads; nothing here reaches those addresses.
-    transform: {
-      define: {
-        __MARLIX_NOTES_ORIGIN__: JSON.stringify('http://127.0.0.1'),
-        __MARLIX_ACCOUNT_HOST__: JSON.stringify('127.0.0.1'),
-        __MARLIX_MAKER_DOMAIN__: JSON.stringify('example.test'),
-        __MARLIX_DEV_LOGIN__: 'false',
-      },
-    },
-    output: { file: join(out, 'page.js'), format: 'esm', codeSplitting: false },
-  });
-  const script = readFileSync(join(out, 'page.js'));
+  // Built as the other page benchmarks are, with the same build settings; nothing here reaches
+  // the addresses they name.
+  const script = await pageBundle('es', 'bench/editorPage.ts');
   const styles = ['app.css', 'editor.css']
     .map((name) => readFileSync(join(here, '../src/styles', name), 'utf8'))
     .join('\n');
@@ -154,5 +139,4 @@ try {
 } finally {
   await browser?.close();
   server?.close();
-  rmSync(out, { recursive: true, force: true });
 }

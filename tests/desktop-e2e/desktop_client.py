@@ -555,13 +555,6 @@ def account_notes(token):
     return latest
 
 
-def service_file(token, file_id):
-    """The bytes of a stored file, as the service hands them out."""
-    request = urllib.request.Request(f"{SERVICE}/api/files/{file_id}", headers={"Authorization": f"Bearer {token}"})
-    with urllib.request.urlopen(request, context=ssl.create_default_context(cafile=SERVICE_CA)) as answer:
-        return answer.read()
-
-
 def small_png(width=3, height=2, rgb=(200, 60, 20)):
     """A valid PNG of one colour, built here so no sample file is needed."""
     import struct
@@ -612,3 +605,10 @@ def wait_gone(window, timeout=1.0):
         return True
     except AssertionError:
         return False
+
+
+def service_file(token, file_id):
+    """A file's contents as the notes service hands them to the token's device."""
+    request = urllib.request.Request(f"{SERVICE}/api/files/{file_id}", headers={"Authorization": f"Bearer {token}"})
+    with urllib.request.urlopen(request, context=ssl.create_default_context(cafile=SERVICE_CA)) as answer:
+        return answer.read()

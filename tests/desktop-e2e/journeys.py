@@ -21,8 +21,11 @@ def typed_note(device, title, body):
     device.program.wait_page(f"{PROSE_TEXT} === {json.dumps(body)}")
 
 
-def shown_card(title):
-    return f"(() => {{ const c = {card(title)}; return c ? c.textContent : null; }})()"
+def shown_card(title, holding=""):
+    """The text of the card with the title once it also holds `holding` (a note's title can
+    arrive on another device before the rest of what was typed)."""
+    return (f"(() => {{ const c = {card(title)}; return c && c.textContent.includes({json.dumps(holding)})"
+            " ? c.textContent : null; })()")
 
 
 class TwoDevicesCase(DesktopTestCase):

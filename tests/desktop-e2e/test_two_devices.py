@@ -29,7 +29,7 @@ class TwoDevicesTest(TwoDevicesCase):
         self.assertNotEqual(self.one.token(), self.two.token())
 
         typed_note(self.one, "Groceries", "Eggs and flour")
-        shown = self.two.program.wait_page(shown_card("Groceries"))
+        shown = self.two.program.wait_page(shown_card("Groceries", "Eggs and flour"))
         self.assertIn("Eggs and flour", shown)
 
     def test_typing_into_one_note_on_both_devices_at_once_converges(self):

@@ -43,13 +43,19 @@ const indentOf = (item: Item): number => (Number(item.get('indent')) ? 1 : 0);
 export function placeChildren(parent: Element, wanted: readonly Element[]): void {
   const keep = new Set<Element>(wanted);
   for (const child of [...parent.children]) if (!keep.has(child)) child.remove();
-  wanted.forEach((node, index) => {
-    const current = parent.children[index];
-    if (current === node) return;
-    // One node moved away from here: send it to the end, where its turn will fetch it.
-    if (current && parent.children[index + 1] === node) parent.append(current);
-    else parent.insertBefore(node, current ?? null);
-  });
+  // Walked by siblings: indexing the live child list after each move costs a walk of its own.
+  let current = parent.firstElementChild;
+  for (const node of wanted) {
+    if (current === node) {
+      current = node.nextElementSibling;
+    } else if (current && current.nextElementSibling === node) {
+      // One node moved away from here: send it to the end, where its turn will fetch it.
+      parent.append(current);
+      current = node.nextElementSibling;
+    } else {
+      parent.insertBefore(node, current);
+    }
+  }
 }
 
 /** Indexes of items whose id an earlier item already has, last first (ready for deleting). */
@@ -72,11 +78,33 @@ function sizeField(field: HTMLTextAreaElement): void {
 /**
  * Fits each field's height to its text. All are reset, then all measured, then all set: one
  * layout for the whole list, where measuring each in turn would lay the page out once per row.
+ * A field whose text fits its one row keeps the height it has at auto, which is the same: the
+ * common case then changes nothing that the page would have to lay out again.
  */
 function sizeFields(fields: readonly HTMLTextAreaElement[]): void {
-  for (const field of fields) field.style.height = 'auto';
-  const heights = fields.map((field) => field.scrollHeight);
-  fields.forEach((field, index) => (field.style.height = `${heights[index]}px`));
+  for (const field of fields) if (field.style.height !== '') field.style.height = '';
+  const heights = fields.map((field) => [field.scrollHeight, field.clientHeight] as const);
+  fields.forEach((field, index) => {
+    const [needed, shown] = heights[index]!;
+    if (needed > shown) field.style.height = `${needed}px`;
+  });
+}
+
+/** Whether the browser tells when the content of a row kept off-screen starts being drawn. */
+const toldWhenDrawn = (): boolean =>
+  typeof window !== 'undefined' && 'ContentVisibilityAutoStateChangeEvent' in window;
+
+/**
+ * Fields whose rows are not drawn yet (the style sheet lets the browser skip rows out of view).
+ * Measuring one of them lays the page out just for it, so a long list measured at once would be
+ * laid out once per row: they are measured when their row comes into view instead.
+ */
+function notDrawnYet(fields: readonly HTMLTextAreaElement[]): Set<HTMLTextAreaElement> {
+  const row = fields[0]?.closest('.item');
+  if (!row || !toldWhenDrawn() || getComputedStyle(row).contentVisibility !== 'auto') {
+    return new Set();
+  }
+  return new Set(fields.filter((field) => !field.checkVisibility({ contentVisibilityAuto: true })));
 }
 
 export function checklistEditor(
@@ -186,7 +214,7 @@ export function checklistEditor(
     ];
     placeChildren(list, wanted);
     for (const [id, cached] of rows) if (!cached.element.isConnected) rows.delete(id);
-    requestAnimationFrame(() => sizeFields(built.filter((field) => field.isConnected)));
+    requestAnimationFrame(() => sizeBuilt(built.filter((field) => field.isConnected)));
     const target = pending ?? remembered;
     pending = undefined;
     if (target) {
@@ -198,6 +226,24 @@ export function checklistEditor(
       }
     }
   };
+
+  /** Fields built while their row was out of view, measured when it comes into view. */
+  const unsized = new WeakSet<HTMLTextAreaElement>();
+  const sizeBuilt = (built: HTMLTextAreaElement[]): void => {
+    const later = notDrawnYet(built);
+    for (const field of later) unsized.add(field);
+    sizeFields(later.size === 0 ? built : built.filter((field) => !later.has(field)));
+  };
+  // The event does not bubble: it is caught on its way down.
+  list.addEventListener(
+    'contentvisibilityautostatechange',
+    (event) => {
+      if ((event as ContentVisibilityAutoStateChangeEvent).skipped) return;
+      const field = (event.target as Element).querySelector<HTMLTextAreaElement>('.item-text');
+      if (field && unsized.delete(field)) sizeField(field);
+    },
+    true,
+  );
 
   const addItem = (): void => {
     const id = crypto.randomUUID();
@@ -334,7 +380,16 @@ export function checklistEditor(
   };
 
   /** The rows drawn last, by item id, with the values each shows. */
-  const rows = new Map<string, { element: HTMLElement; signature: string }>();
+  const rows = new Map<
+    string,
+    {
+      element: HTMLElement;
+      field: HTMLTextAreaElement;
+      text: string;
+      ticked: boolean;
+      indent: number;
+    }
+  >();
 
   /**
    * The item's row: the one drawn before when it still shows the same values (and its field
@@ -343,14 +398,21 @@ export function checklistEditor(
    */
   const rowFor = (item: Item): { element: HTMLElement; fresh: boolean } => {
     const id = idOf(item);
-    const signature = JSON.stringify([textOf(item), isTicked(item), indentOf(item)]);
+    const text = textOf(item);
+    const ticked = isTicked(item);
+    const indent = indentOf(item);
     const cached = rows.get(id);
-    const field = cached?.element.querySelector('textarea');
-    if (cached && cached.signature === signature && field?.value === textOf(item)) {
+    if (
+      cached &&
+      cached.text === text &&
+      cached.ticked === ticked &&
+      cached.indent === indent &&
+      cached.field.value === text
+    ) {
       return { element: cached.element, fresh: false };
     }
     const element = row(item);
-    rows.set(id, { element, signature });
+    rows.set(id, { element, field: element.querySelector('textarea')!, text, ticked, indent });
     return { element, fresh: true };
   };
 

@@ -2,6 +2,7 @@
 
 #include "framework/bridge/page_bridge.h"
 #include "framework/gtk/g_object_ptr.h"
+#include "framework/gtk/gtk_file_drop.h"
 #include "framework/gtk/gtk_page_bridge.h"
 #include "framework/gtk/gtk_web_context.h"
 
@@ -28,9 +29,9 @@ GtkWebWindow::GtkWebWindow(App& app, const WindowConfig& config)
     has_bridge_ = window_has_page_bridge(app.context(), config);
     if (has_bridge_) install_page_bridge(app, view_, label_);
     if (config.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-    // WebKitGTK hands drops to the page's own drag-and-drop events already; with the native
-    // handling on, a drop the page leaves alone would navigate the view to the dropped file.
-    (void)config.drag_drop;
+    // With the native handling off, drops are the page's: WebKitGTK hands it their text and
+    // addresses itself, and files dropped from a file manager come to it as files too.
+    if (!config.drag_drop) install_file_drop(view_);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
     g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkWebWindow::on_delete), this);
