@@ -4,7 +4,8 @@ in the same web view. Memory: PSS of every process once the list is drawn, besid
 program showing the same page."""
 import time
 
-from lib import drain, Figure, LIST_DRAWN, database_of, page_bench, pss_by_process, smaps_total
+from lib import (drain, Figure, LIST_DRAWN, database_of, page_bench, pss_by_mapping, pss_by_process, smaps_total,
+                 web_process)
 import harness  # noqa: E402 (lib puts the functional tests' folder on the path)
 from harness import Profile  # noqa: E402
 
@@ -42,11 +43,26 @@ def measure(bench, count, memory=True):
             time.sleep(SETTLE_S)
             pss = smaps_total(desktop.pid) / 1024
             parts = ", ".join(f"{name} {kib / 1024:.0f}" for name, kib in pss_by_process(desktop.pid))
+            web = web_process(desktop.pid)
+            kinds = ", ".join(f"{name} {kib / 1024:.0f}" for name, kib in pss_by_mapping(web)) if web else ""
+            # What a full collection of the script heap gives back tells live objects from garbage.
+            collected = f"{full_collection_pss(desktop):.0f}"
             figures.append(Figure(f"PSS of all processes with {count} notes", pss, "MiB", bare_pss(bench), 1.25,
-                                  f"MiB by process: {parts}"))
+                                  f"MiB by process: {parts}; web process by kind: {kinds}; "
+                                  f"all after a full collection {collected}"))
     finally:
         desktop.stop()
     return figures
+
+
+def full_collection_pss(desktop):
+    """PSS of all processes (MiB) once the page's script heap has been collected in full."""
+    try:
+        desktop.program._call("Heap.gc", {})
+    except KeyError:
+        pass  # the collection answers an empty result, which the harness reads as missing
+    time.sleep(SETTLE_S)
+    return smaps_total(desktop.pid) / 1024
 
 
 def bare_pss(bench):

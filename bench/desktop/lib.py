@@ -290,6 +290,41 @@ def pss_by_process(pid):
     return out
 
 
+def pss_by_mapping(pid, top=4):
+    """The process's largest kinds of memory by PSS (KiB): the heap, anonymous memory, shared
+    memory files, and the libraries, each summed over its mappings."""
+    kinds = {}
+    kind = None
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                head = line.split(maxsplit=5)
+                if len(head) >= 5 and "-" in head[0] and not line.endswith(":\n") and ":" not in head[0]:
+                    name = head[5].strip() if len(head) > 5 else "[anon]"
+                    if name.startswith("/memfd:") or name.startswith("/dev/shm"):
+                        name = "shared memory"
+                    elif name.startswith("/"):
+                        name = "files and libraries"
+                    kind = name
+                elif line.startswith("Pss:") and kind is not None:
+                    kinds[kind] = kinds.get(kind, 0) + int(line.split()[1])
+    except OSError:
+        return []
+    return sorted(kinds.items(), key=lambda item: -item[1])[:top]
+
+
+def web_process(pid):
+    """The web content process the program started, if any."""
+    for p in descendants(pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                if f.read().startswith("WebKitWebProces"):
+                    return p
+        except OSError:
+            pass
+    return None
+
+
 def status_kib(pid, field):
     with open(f"/proc/{pid}/status") as f:
         for line in f:

@@ -129,6 +129,10 @@ export function changeNote(note: NoteRecord, change: (doc: Y.Doc) => void): void
   }
 }
 
+/** The update of a document that holds nothing: no structs, no deletions. */
+const isEmptyDocument = (state: Uint8Array): boolean =>
+  state.length === 2 && state[0] === 0 && state[1] === 0;
+
 /**
  * Merges updates from the notes service into the note. The state keeps everything it held, so
  * local changes the service has not acknowledged survive. The caller saves and notifies.
@@ -147,8 +151,12 @@ export function applyRemoteUpdates(note: NoteRecord, updates: Uint8Array[], full
     Y.applyUpdate(open.doc, merged, REMOTE_ORIGIN);
     open.doc.off('update', onChange);
   }
-  note.state =
-    full && note.dirty === 0 ? Y.mergeUpdates([merged, state]) : Y.mergeUpdates([state, merged]);
+  note.state = isEmptyDocument(state)
+    ? // A note new to this device: the service's copy is the whole of it, merged with nothing.
+      merged
+    : full && note.dirty === 0
+      ? Y.mergeUpdates([merged, state])
+      : Y.mergeUpdates([state, merged]);
   // What the service sent counts as acknowledged.
   note.acked = mergeStateVectors(note.acked, Y.encodeStateVectorFromUpdate(merged));
   if (!open) {

@@ -52,6 +52,10 @@ function shown(): string[] {
   );
 }
 const slots = () => [...block().querySelectorAll('.card-slot')];
+/** How many notes each slot waits for, in order. */
+const waiting = () =>
+  shown().flatMap((part) => (part.startsWith('…') ? [Number(part.slice(1))] : []));
+const sum = (counts: number[]) => counts.reduce((a, b) => a + b, 0);
 
 let lists = 0;
 /** New notes, each test's own, in the order the list shows them (the first edited last). */
@@ -93,17 +97,25 @@ afterEach(() => {
 
 describe('a long list', () => {
   it('builds its first cards at once and keeps the rest waiting, in order', () => {
-    const ids = notes(BUILT_AT_ONCE + 20);
+    const ids = notes(BUILT_AT_ONCE + 100);
     drawList();
-    expect(shown()).toEqual([...ids.slice(0, BUILT_AT_ONCE), '…16', '…4']);
+    expect(shown().slice(0, BUILT_AT_ONCE)).toEqual(ids.slice(0, BUILT_AT_ONCE));
+    const counts = waiting();
+    expect(counts).toHaveLength(shown().length - BUILT_AT_ONCE);
+    expect(sum(counts)).toBe(100);
+    // Slots of a screenful or two each: several of them, none very long.
+    expect(counts.length).toBeGreaterThan(2);
+    expect(Math.max(...counts)).toBeLessThanOrEqual(32);
   });
 
   it('builds the cards of a slot in its place when it comes near the view', () => {
-    const ids = notes(BUILT_AT_ONCE + 20);
+    const ids = notes(BUILT_AT_ONCE + 60);
     drawList();
-    FakeObserver.show(slots()[1]!);
-    expect(shown()).toEqual([...ids.slice(0, BUILT_AT_ONCE), '…16', ...ids.slice(-4)]);
-    FakeObserver.show(slots()[0]!);
+    const before = shown();
+    const lastCount = waiting().at(-1)!;
+    FakeObserver.show(slots().at(-1)!);
+    expect(shown()).toEqual([...before.slice(0, -1), ...ids.slice(-lastCount)]);
+    for (const slot of slots()) FakeObserver.show(slot);
     expect(shown()).toEqual(ids);
     expect(block().querySelector('.card-slot')).toBeNull();
   });
@@ -129,23 +141,42 @@ describe('a long list', () => {
   it('never shows a card built for another search, nor fills a slot of an older drawing', () => {
     const ids = notes(BUILT_AT_ONCE + 10);
     drawList();
-    const old = slots()[0]!;
-    FakeObserver.show(old);
+    for (const slot of slots()) FakeObserver.show(slot);
     setSearchText('note');
     drawList();
     // The cards built earlier show no marks, so each note waits for a card with them.
-    expect(shown()).toEqual([...ids.slice(0, BUILT_AT_ONCE), '…10']);
-    FakeObserver.show(slots()[0]!);
+    expect(shown().slice(0, BUILT_AT_ONCE)).toEqual(ids.slice(0, BUILT_AT_ONCE));
+    expect(sum(waiting())).toBe(10);
+    for (const slot of slots()) FakeObserver.show(slot);
     expect(block().querySelectorAll('.card mark')).toHaveLength(ids.length);
     setSearchText('');
     drawList();
-    const stale = slots()[0]!;
-    // Archived, a note leaves the list and the notes after it wait in a slot of their own.
+    const stale = slots().at(-1)!;
+    // Archived, a note leaves the list and the notes of its slot wait in a slot of their own.
     setUserField(noteMap.get(ids.at(-1)!)!, 'archived', true);
     drawList();
     FakeObserver.show(stale);
     expect(stale.isConnected).toBe(false);
-    expect(shown()).toEqual([...ids.slice(0, BUILT_AT_ONCE), '…9']);
+    expect(shown().slice(0, BUILT_AT_ONCE)).toEqual(ids.slice(0, BUILT_AT_ONCE));
+    expect(sum(waiting())).toBe(9);
+  });
+
+  it('keeps the block and the slots further down when notes come in at the top', () => {
+    const ids = notes(BUILT_AT_ONCE + 200);
+    drawList();
+    const firstBlock = block();
+    const waitingSlots = slots();
+    // Newer notes, as a pull brings them: they go first.
+    for (let i = 0; i < 5; i++) {
+      sketchNote({ id: `${ids[0]}-new-${i}`, edited: 2000 + i, preview: { title: `new ${i}` } });
+    }
+    drawList();
+    expect(block()).toBe(firstBlock);
+    expect(slots()).toEqual(waitingSlots);
+    expect(shown().slice(0, 5)).toEqual([4, 3, 2, 1, 0].map((i) => `${ids[0]}-new-${i}`));
+    // The cards that were built stay built; every note is still there once, in order.
+    for (const slot of slots()) FakeObserver.show(slot);
+    expect(shown()).toEqual([...[4, 3, 2, 1, 0].map((i) => `${ids[0]}-new-${i}`), ...ids]);
   });
 
   it('leaves out notes that went while their slot waited', () => {

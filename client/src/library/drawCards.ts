@@ -99,8 +99,12 @@ function builtCard(note: NoteRecord, search: string, onNotebook: boolean): HTMLE
  * of cards; and memory holds the cards that were seen rather than all of them.
  */
 export const BUILT_AT_ONCE = 12;
-/** Notes one slot waits for at most: a screenful or two of cards, built together. */
+/**
+ * Notes one slot waits for, on average: a screenful or two of cards, built together. A slot
+ * ends after a note whose id says so (see `endsSlot`), or at twice this many notes.
+ */
 const SLOT_NOTES = 16;
+const SLOT_NOTES_MOST = 2 * SLOT_NOTES;
 /** How far beyond the view a slot is filled, so that scrolling meets built cards. */
 const FILL_MARGIN = '100% 0px';
 /** Time one slice of filling may take when the web view cannot tell what is in view. */
@@ -126,6 +130,21 @@ interface Slot {
 /** Slots by their first note, used again while they wait for the same notes. */
 const slots = new Map<string, Slot>();
 const slotOfElement = new WeakMap<Element, Slot>();
+
+/**
+ * Whether a slot ends after this note. The note's own id decides, not its place, so that notes
+ * coming in or going at one place (a pull putting new notes first, an edited note moving to the
+ * top) leave the slots elsewhere waiting for the same notes, which are then kept as they are.
+ * Ids are UUIDs; any other id works too, with slots of other sizes.
+ */
+function endsSlot(id: string): boolean {
+  let hash = 0;
+  for (let i = Math.max(0, id.length - 4); i < id.length; i++) {
+    hash = Math.imul(hash ^ id.charCodeAt(i), 0x9e3779b1);
+  }
+  // The top four bits: one note in sixteen.
+  return hash >>> 28 === 0;
+}
 
 const sameIds = (a: readonly string[], b: readonly NoteRecord[]): boolean =>
   a.length === b.length && b.every((note, index) => a[index] === note.id);
@@ -212,13 +231,32 @@ export function pruneCards(): void {
 }
 
 /**
- * Whether the block still holds exactly these cards. A card may have moved to another block
- * since (a note pinned, say), so the block's own children are what count.
+ * Makes the block's children exactly these elements, in order. What the block already holds
+ * at its start and at its end stays where it is; only the part between is replaced. A card may
+ * have moved to another block since (a note pinned, say), so the block's own children count.
  */
-const holdsCards = (block: HTMLElement, was: readonly Element[], wanted: readonly Element[]) =>
-  was.length === wanted.length &&
-  block.childElementCount === wanted.length &&
-  wanted.every((element, index) => was[index] === element && element.parentNode === block);
+function placeChildren(block: HTMLElement, elements: readonly HTMLElement[]): void {
+  const children = block.children;
+  const count = children.length;
+  let start = 0;
+  while (start < count && start < elements.length && children[start] === elements[start]) {
+    start += 1;
+  }
+  let end = 0;
+  while (
+    end < count - start &&
+    end < elements.length - start &&
+    children[count - 1 - end] === elements[elements.length - 1 - end]
+  ) {
+    end += 1;
+  }
+  if (start === count && start === elements.length) return;
+  const next = end > 0 ? children[count - end]! : null;
+  for (let i = count - end - 1; i >= start; i--) children[i]!.remove();
+  const between = elements.slice(start, elements.length - end);
+  if (next) next.before(...between);
+  else block.append(...between);
+}
 
 /** The block of the last drawing per place in the list, kept while it shows the same cards. */
 const blocks = new Map<string, DrawnBlock>();
@@ -252,7 +290,7 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all'): HTMLElem
       elements.push(card);
     } else {
       run.push(note);
-      if (run.length === SLOT_NOTES) endRun();
+      if (run.length === SLOT_NOTES_MOST || endsSlot(note.id)) endRun();
     }
   });
   endRun();
@@ -260,12 +298,12 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all'): HTMLElem
   const className = cardLayout() === 'list' ? 'cards rows' : 'cards grid';
   const last = blocks.get(place);
   let drawn: DrawnBlock;
-  if (
-    last &&
-    last.block.className === className &&
-    holdsCards(last.block, last.elements, elements)
-  ) {
+  if (last && last.block.className === className) {
+    // The same block takes the new cards: only what changed moves, so a note coming in at
+    // the top of a long list costs the web view the top of it, not every card and slot again.
     drawn = last;
+    placeChildren(drawn.block, elements);
+    drawn.elements = elements;
     drawn.search = search;
     drawn.onNotebook = onNotebook;
   } else {
@@ -278,9 +316,9 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all'): HTMLElem
     };
     blocks.set(place, drawn);
   }
-  if (last && last !== drawn) {
-    // Slots of the block this one replaces are watched no longer, or the observer would go on
-    // looking at every slot of every drawing.
+  if (last) {
+    // Slots no longer placed are watched no longer, or the observer would go on looking at
+    // every slot of every drawing.
     const kept = new Set(placed);
     for (const slot of last.slots) if (!kept.has(slot)) forget(slot);
   }

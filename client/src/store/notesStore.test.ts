@@ -177,6 +177,37 @@ describe('records', () => {
     expect([...notebookMap.keys()]).toEqual(['z']);
   });
 
+  it('loadAll reads every note once, whatever its id, in ascending id order', async () => {
+    await openStore(newAccount());
+    // Ids on and around the places where the notes are read in parts, UUIDs and others.
+    const ids = [
+      '',
+      '0',
+      '1ffffff',
+      '2',
+      '2000',
+      '7f',
+      '8',
+      '9e4c2b1a-0000-4000-8000-000000000000',
+      'a',
+      'Apple',
+      'c',
+      'dz',
+      'e',
+      'e0',
+      'f',
+      'ffffffff-ffff-4fff-bfff-ffffffffffff',
+      'g',
+      'z',
+      '~',
+      'é',
+      '😀',
+    ];
+    for (const id of [...ids].reverse()) await putNote(note(id));
+    await loadAll();
+    expect([...noteMap.keys()]).toEqual([...ids].sort());
+  });
+
   it('reads back after reopening what was written, byte arrays and Blobs included', async () => {
     const sub = newAccount();
     await openStore(sub);

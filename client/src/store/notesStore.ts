@@ -90,13 +90,39 @@ export async function deleteStore(sub: string): Promise<void> {
   });
 }
 
+/**
+ * Where `loadAll` splits the notes. Note ids are UUIDs, so the parts are about equal; an id of
+ * any other form still falls in exactly one of them.
+ */
+const PART_BOUNDS = ['2', '4', '6', '8', 'a', 'c', 'e'];
+
+/** Key ranges that together hold every key once, in ascending order. */
+function partRanges(): IDBKeyRange[] {
+  const last = PART_BOUNDS.length - 1;
+  return [
+    IDBKeyRange.upperBound(PART_BOUNDS[0], true),
+    ...PART_BOUNDS.slice(1).map((bound, i) =>
+      IDBKeyRange.bound(PART_BOUNDS[i], bound, false, true),
+    ),
+    IDBKeyRange.lowerBound(PART_BOUNDS[last]),
+  ];
+}
+
 /** Replaces the working set with exactly the stored records, in ascending id order. */
 export async function loadAll(): Promise<void> {
   const database = openDatabase();
   noteMap.clear();
   notebookMap.clear();
-  for (const note of await database.getAll('notes')) noteMap.set(note.id, note);
-  for (const notebook of await database.getAll('notebooks')) notebookMap.set(notebook.id, notebook);
+  // The notes are asked for in parts, all at once in one transaction: the web view hands each
+  // part over as soon as it has read it, so turning one part into objects overlaps reading the
+  // next, where one request would do the two one after the other.
+  const tx = database.transaction('notes');
+  const [noteParts, notebooks] = await Promise.all([
+    Promise.all(partRanges().map((range) => tx.store.getAll(range))),
+    database.getAll('notebooks'),
+  ]);
+  for (const part of noteParts) for (const note of part) noteMap.set(note.id, note);
+  for (const notebook of notebooks) notebookMap.set(notebook.id, notebook);
 }
 
 export async function putNote(note: NoteRecord): Promise<void> {

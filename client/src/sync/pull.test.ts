@@ -255,6 +255,34 @@ describe('pages', () => {
     expect(noteMap.has('n1')).toBe(true);
   });
 
+  it('goes on from the last page stored when a later page cannot be written', async () => {
+    const note = (i: number) => entry(`n${i}`, { full: true, updates: [titleUpdate(`${i}`)] });
+    const service = fakeService({
+      pull: (since) => {
+        const index = Number(since);
+        return { ...emptyPage(String(index + 1)), notes: [note(index)], more: index < 2 };
+      },
+    });
+    // The second page fails to be written while the third is already on its way.
+    vi.mocked(store.putNotes).mockImplementationOnce(
+      vi.mocked(store.putNotes).getMockImplementation()!,
+    );
+    vi.mocked(store.putNotes).mockRejectedValueOnce(new Error('Quota exceeded.'));
+    await runSync();
+    expect(syncStatus()).toEqual({ status: 'error', detail: 'Quota exceeded.' });
+    expect(await kvGet('cursor')).toBe('1');
+    await runSync();
+    expect(
+      service
+        .calls()
+        .filter((call) => call.startsWith('GET /api/sync'))
+        .slice(-2),
+    ).toEqual(['GET /api/sync?since=1', 'GET /api/sync?since=2']);
+    expect(await kvGet('cursor')).toBe('3');
+    await loadAll();
+    expect([...noteMap.keys()].sort()).toEqual(['n0', 'n1', 'n2']);
+  });
+
   it.each(['notebooks', 'notes', 'gone', 'goneNotebooks'])(
     'fails as offline when the reply has no "%s"',
     async (list) => {

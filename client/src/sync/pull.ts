@@ -14,10 +14,13 @@ import type { PullPage } from './wire';
 export const PULL_PAGES = 50;
 
 export async function pull(): Promise<void> {
+  let next = fetchPage(currentCursor());
   for (let pages = 0; pages < PULL_PAGES; pages++) {
-    // The cursor is the service's own text and goes back to it as it came.
-    const page = await apiRequest<PullPage>('GET', `/api/sync?since=${currentCursor()}`);
+    const page = await next;
     checkPage(page);
+    // The service answers the next page from this page's cursor alone, so it is on its way
+    // while this one is taken in and written.
+    if (page.more === true && pages + 1 < PULL_PAGES) next = fetchPage(page.cursor);
     const notebookWrites = page.notebooks.map(applyNotebookEntry);
     for (const entry of page.notes) {
       if (!applyNoteEntry(entry)) await fetchNoteWhole(entry.id).catch(() => undefined);
@@ -67,6 +70,14 @@ async function writePage(
     throw failure;
   }
   adoptCursor(cursor);
+}
+
+/** The page after `since`; a failure waits for the caller that awaits it. */
+function fetchPage(since: string): Promise<PullPage> {
+  // The cursor is the service's own text and goes back to it as it came.
+  const page = apiRequest<PullPage>('GET', `/api/sync?since=${since}`);
+  page.catch(() => undefined);
+  return page;
 }
 
 /** A page without one of its lists fails the run as a malformed answer. */
