@@ -443,6 +443,172 @@ def drag(device, source, target, steps=12):
     xdotool("mouseup", "1")
 
 
+# -- note documents, notebooks and files as another device makes them; native file dialogs ------
+
+import urllib.parse  # noqa: E402
+
+DOCUMENT_SCRIPT = r"""
+import * as Y from 'yjs';
+const input = JSON.parse(require('fs').readFileSync(0, 'utf8'));
+function node(json) {
+  if (typeof json.text === 'string') {
+    const text = new Y.XmlText();
+    text.insert(0, json.text);
+    return text;
+  }
+  const element = new Y.XmlElement(json.type);
+  for (const [key, value] of Object.entries(json.attrs ?? {})) element.setAttribute(key, value);
+  element.insert(0, (json.content ?? []).map(node));
+  return element;
+}
+function json(item) {
+  if (item instanceof Y.XmlText) return {text: item.toDelta().map((d) => d.insert).join('')};
+  return {type: item.nodeName, attrs: item.getAttributes(), content: item.toArray().map(json)};
+}
+if (input.encode) {
+  const doc = new Y.Doc();
+  const { title = '', body = [], items = [] } = input.encode;
+  doc.getText('title').insert(0, title);
+  doc.getXmlFragment('body').insert(0, body.map(node));
+  doc.getArray('items').insert(0, items.map((item) => new Y.Map(Object.entries(item))));
+  console.log(JSON.stringify(Buffer.from(Y.encodeStateAsUpdate(doc)).toString('base64')));
+} else {
+  console.log(JSON.stringify(input.decode.map((updates) => {
+    const doc = new Y.Doc();
+    for (const update of updates) Y.applyUpdate(doc, Buffer.from(update, 'base64'));
+    return {
+      title: doc.getText('title').toString(),
+      body: doc.getXmlFragment('body').toArray().map(json),
+      items: doc.getArray('items').toArray().map((m) => (m instanceof Y.Map ? m.toJSON() : m)),
+    };
+  })));
+}
+"""
+
+
+def _document_script(request):
+    script = "import { createRequire } from 'module'; const require = createRequire(process.cwd() + '/');" + DOCUMENT_SCRIPT
+    out = subprocess.run([shutil.which("node") or "node", "--input-type=module", "-e", script],
+                         input=json.dumps(request), cwd=DEVSERVER, check=True, capture_output=True, text=True)
+    return json.loads(out.stdout)
+
+
+def document_update(title="", body=(), items=()):
+    """A note document as one update (base64): a title, a body given as editor nodes
+    ({"type", "attrs", "content"} or {"text"}) and checklist items ({id, text, checked, indent})."""
+    return _document_script({"encode": {"title": title, "body": list(body), "items": list(items)}})
+
+
+def read_documents(updates):
+    """Note documents, each from its list of updates (base64) as the service hands them out:
+    {"title", "body" (nodes as above), "items"}."""
+    return _document_script({"decode": [list(each) for each in updates]})
+
+
+def push_notebook(token, name):
+    """Stores a new notebook at the service, as another of the account's devices would."""
+    notebook_id = str(uuid.uuid4())
+    stamp = int(datetime.datetime.now().timestamp() * 1000)
+    own = {"name": name, "stack": "", "sort": 0, "deleted": False}
+    reply = service_call(token, "POST", "/api/sync", {
+        "notebooks": [{"id": notebook_id, "f": {k: {"v": v, "t": stamp} for k, v in own.items()}}], "notes": []})
+    if reply.get("ok") != [notebook_id]:
+        raise AssertionError(f"the service did not take the notebook: {reply}")
+    return notebook_id
+
+
+def push_document_note(token, update, tags=(), files=(), **fields):
+    """Stores a new note with a whole document (`document_update`) and the per-user tags, then
+    its files ({"id", "name", "mime", "bytes"}, named by the document's attachment nodes), as
+    another of the account's devices would."""
+    note_id = str(uuid.uuid4())
+    stamp = int(datetime.datetime.now().timestamp() * 1000)
+    own = {"kind": "note", "colour": "default", "notebook": None, "binned": False, "reminder": None}
+    own.update(fields)
+    reply = service_call(token, "POST", "/api/sync", {"notebooks": [], "notes": [{
+        "id": note_id, "f": {k: {"v": v, "t": stamp} for k, v in own.items()},
+        "u": {"pinned": {"v": False, "t": stamp}, "archived": {"v": False, "t": stamp},
+              "tags": {"v": list(tags), "t": stamp}},
+        "updates": [update]}]})
+    if reply.get("ok") != [note_id]:
+        raise AssertionError(f"the service did not take the note: {reply}")
+    for file in files:
+        query = urllib.parse.urlencode({"name": file["name"]})
+        request = urllib.request.Request(f"{SERVICE}/api/notes/{note_id}/files/{file['id']}?{query}",
+                                         data=file["bytes"], method="PUT",
+                                         headers={"Content-Type": file["mime"], "Authorization": f"Bearer {token}"})
+        urllib.request.urlopen(request, context=ssl.create_default_context(cafile=SERVICE_CA)).close()
+    return note_id
+
+
+def account_notes(token):
+    """Every note of the token's account at the service, each with its document read
+    (`read_documents`) under "doc"."""
+    notes, cursor = [], "0"
+    while True:
+        page = service_call(token, "GET", f"/api/sync?since={cursor}")
+        notes.extend(page["notes"])
+        cursor = page["cursor"]
+        if not page["more"]:
+            break
+    latest = list({note["id"]: note for note in notes}.values())
+    for note, doc in zip(latest, read_documents(note["updates"] for note in latest)):
+        note["doc"] = doc
+    return latest
+
+
+def small_png(width=3, height=2, rgb=(200, 60, 20)):
+    """A valid PNG of one colour, built here so no sample file is needed."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+def button_named(text, within="document"):
+    """A page expression for the first button whose text (trimmed) or label is `text`."""
+    return (f"[...{within}.querySelectorAll('button')].find(b => b.textContent.trim() === {json.dumps(text)}"
+            f" || b.getAttribute('aria-label') === {json.dumps(text)})")
+
+
+def visible_windows():
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "."], capture_output=True, text=True)
+    return set(out.stdout.split())
+
+
+def choose_in_file_dialog(before, path, what="the file dialog"):
+    """Drives the native file dialog that opened after `before` (the visible windows then): types
+    the path into its location field and confirms, as a user does, until the dialog is gone."""
+    # The first dialog of a session can take a while to come up on a busy machine.
+    dialog = wait_for(lambda: visible_windows() - before, timeout=60, what=what).pop()
+    # A dialog still settling can lose the first keys: then the path is typed again.
+    for _ in range(3):
+        xdotool("windowfocus", "--sync", dialog)
+        # Ctrl+L opens the location field; Ctrl+A selects what it holds, so the path replaces it.
+        xdotool("key", "ctrl+l")
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", "10", path)
+        for _ in range(3):
+            xdotool("key", "Return")
+            if wait_gone(dialog, timeout=2):
+                return
+    name = subprocess.run(["xdotool", "getwindowname", dialog], capture_output=True, text=True).stdout.strip()
+    raise AssertionError(f"{what} ({name!r}) stayed open")
+
+
+def wait_gone(window, timeout=1.0):
+    try:
+        wait_for(lambda: window not in visible_windows(), timeout=timeout, what="the window to go")
+        return True
+    except AssertionError:
+        return False
+
+
 def service_file(token, file_id):
     """A file's contents as the notes service hands them to the token's device."""
     request = urllib.request.Request(f"{SERVICE}/api/files/{file_id}", headers={"Authorization": f"Bearer {token}"})

@@ -292,6 +292,27 @@ describe('applyRemoteUpdates', () => {
     expect(readStateVector(note.acked)).toEqual(Y.decodeStateVector(Y.encodeStateVector(service)));
   });
 
+  it.each([
+    ['closed', false],
+    ['open', true],
+  ])('on a %s note moves edited only for what the note did not hold yet', (_case, opened) => {
+    const note = settledNote((doc) => doc.getText('title').insert(0, 'Imported'));
+    note.edited = NOW - 86_400_000;
+    if (opened) openNoteDoc(note);
+    vi.setSystemTime(NOW + 60_000);
+    // The service hands back what this device sent: the whole state, and as a full copy.
+    applyRemoteUpdates(note, [note.state], false);
+    applyRemoteUpdates(note, [note.state], true);
+    expect(note.edited).toBe(NOW - 86_400_000);
+    expect(docFrom(note.state).getText('title').toString()).toBe('Imported');
+    // A change made elsewhere that only deletes still counts.
+    const deletion = editElsewhere(note, (other) => other.getText('title').delete(0, 2));
+    vi.setSystemTime(NOW + 120_000);
+    applyRemoteUpdates(note, [deletion], false);
+    expect(note.edited).toBe(NOW + 120_000);
+    expect(docFrom(note.state).getText('title').toString()).toBe('ported');
+  });
+
   it('on a closed note recomputes the preview at once', () => {
     const note = settledNote();
     const updates = [editElsewhere(note, (other) => other.getText('title').insert(0, 'one'))];

@@ -141,8 +141,16 @@ export function applyRemoteUpdates(note: NoteRecord, updates: Uint8Array[], full
   if (updates.length === 0) return;
   const merged = updates.length === 1 ? updates[0]! : Y.mergeUpdates(updates);
   const open = openDocs.get(note.id);
-  if (open) Y.applyUpdate(open.doc, merged, REMOTE_ORIGIN);
   const state = note.state;
+  let changed = false;
+  const onChange = (): void => {
+    changed = true;
+  };
+  if (open) {
+    open.doc.on('update', onChange);
+    Y.applyUpdate(open.doc, merged, REMOTE_ORIGIN);
+    open.doc.off('update', onChange);
+  }
   note.state = isEmptyDocument(state)
     ? // A note new to this device: the service's copy is the whole of it, merged with nothing.
       merged
@@ -154,12 +162,17 @@ export function applyRemoteUpdates(note: NoteRecord, updates: Uint8Array[], full
   if (!open) {
     const doc = new Y.Doc();
     try {
-      Y.applyUpdate(doc, note.state, REMOTE_ORIGIN);
+      // In two steps, so that the second tells whether the service sent anything new.
+      Y.applyUpdate(doc, state, REMOTE_ORIGIN);
+      doc.on('update', onChange);
+      Y.applyUpdate(doc, merged, REMOTE_ORIGIN);
       note.preview = computePreview(doc, note);
     } finally {
       doc.destroy();
     }
   }
-  // Changed elsewhere: the note moves to the top of lists ordered by edited.
-  note.edited = Date.now();
+  // Changed elsewhere: the note moves to the top of lists ordered by edited. The service also
+  // hands back what this device sent itself; that moves nothing, or every push would stamp its
+  // notes anew (an imported note would lose the time of its last change in the other program).
+  if (changed) note.edited = Date.now();
 }

@@ -1,4 +1,5 @@
 // Notes exported to ENEX and imported back come out the same, and export the same again.
+import type { JSONContent } from '@tiptap/core';
 import { yXmlFragmentToProsemirrorJSON } from '@tiptap/y-tiptap';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it, vi } from 'vitest';
 import type { NoteRecord } from '../model/records';
@@ -104,5 +105,31 @@ it('brings back files that the text links to, at the end of the note', async () 
   const [back] = [...noteMap.values()];
   expect(filesOf(back!.id).map((file) => [file.name, file.mime, utf8(file.bytes)])).toEqual([
     ['scan.pdf', 'application/pdf', '%PDF-1.4'],
+  ]);
+});
+
+it('brings a checklist back as a task list with the same items, ticked as they were', async () => {
+  const list = await makeNote({
+    kind: 'list',
+    title: 'Packing',
+    items: [
+      { text: 'Passport', checked: true },
+      { text: 'Sun & <cream>', checked: false },
+    ],
+    created: Date.UTC(2024, 5, 1),
+  });
+  const enex = await enexOf([list]);
+  noteMap.clear();
+  await importEnex([new File([enex], 'Notes.enex')], null);
+  const [back] = [...noteMap.values()];
+  const body = yXmlFragmentToProsemirrorJSON(docOf(back!.state).getXmlFragment('body'));
+  const taskItems = (body['content'] as JSONContent[]).flatMap((block) =>
+    block.type === 'taskList' ? (block.content ?? []) : [],
+  );
+  expect(
+    taskItems.map((item) => [item.attrs?.['checked'], item.content?.[0]?.content?.[0]?.text]),
+  ).toEqual([
+    [true, 'Passport'],
+    [false, 'Sun & <cream>'],
   ]);
 });

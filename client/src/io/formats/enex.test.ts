@@ -109,16 +109,21 @@ describe('the ENEX note', () => {
     expect(enmlOf(exportNote({ body, attachments: stored }))).toBe(expected);
   });
 
-  it('writes a checklist note with its ☑ and ☐ lines', () => {
+  it("writes a checklist note's items as checkboxes, ticked or not, before its body", () => {
     const note = exportNote({
       kind: 'list',
       items: [
         { text: 'Milk', checked: true, indent: 0 },
-        { text: 'Eggs', checked: false, indent: 0 },
+        { text: 'Eggs & <ham>', checked: false, indent: 1 },
       ],
-      body: doc({ type: 'paragraph' }),
+      body: doc(file('img', 'Beach sea.jpg', 'image/jpeg')),
+      attachments: stored,
     });
-    expect(enmlOf(note)).toBe('<ul><li>\u2611 Milk</li><li>\u2610 Eggs</li></ul><p></p>');
+    expect(enmlOf(note)).toBe(
+      '<div><en-todo checked="true"/>Milk</div>' +
+        '<div><en-todo checked="false"/>Eggs &amp; &lt;ham&gt;</div>' +
+        `<p><en-media hash="${md5Hex(photo)}" type="image/*"/></p>`,
+    );
   });
 
   it('leaves out table column groups, keeping the rows', () => {

@@ -1,8 +1,8 @@
 /**
  * The ENML form of a rendered note body: well-formed XML that other note programs accept.
- * Images stored beside the note become en-media elements, task items become en-todo marks, the
- * HTML-only parts (checkboxes, their labels, table column groups) go, and the rest is written
- * as XML with every void element closed.
+ * Images stored beside the note become en-media elements, task items and a checklist's items
+ * become en-todo marks, the HTML-only parts (checkboxes, their labels, table column groups) go,
+ * and the rest is written as XML with every void element closed.
  */
 import type { NoteForExport } from './exportNote';
 import { attributesText, element, escapeText, VOID_ELEMENTS } from './htmlTree';
@@ -14,7 +14,31 @@ const LEFT_OUT = new Set(['colgroup', 'input', 'label']);
 export function enmlBody(rendered: readonly HtmlNode[], note: NoteForExport): string {
   const hashes = new Map<string, string>();
   for (const stored of note.attachments.values()) hashes.set(encodeURI(stored.path), stored.md5);
-  return enmlOf(rendered, hashes);
+  return enmlOf(withChecklistTicks(rendered, note), hashes);
+}
+
+/**
+ * A checklist note's rendering starts with its items as a list of ☑ and ☐ lines, which suits a
+ * page; in ENML they become the format's own checkboxes instead, so that a program reading the
+ * file (this one's import too) gets ticks it can use rather than bullets with box characters.
+ */
+function withChecklistTicks(
+  rendered: readonly HtmlNode[],
+  note: NoteForExport,
+): readonly HtmlNode[] {
+  const [first, ...rest] = rendered;
+  if (
+    note.kind !== 'list' ||
+    first === undefined ||
+    typeof first === 'string' ||
+    first.tag !== 'ul'
+  ) {
+    return rendered;
+  }
+  const lines = note.items.map((item) =>
+    element('div', {}, [element('en-todo', { checked: String(item.checked) }), item.text]),
+  );
+  return [...lines, ...rest];
 }
 
 /**
