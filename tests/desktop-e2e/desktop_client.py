@@ -453,7 +453,7 @@ const input = JSON.parse(require('fs').readFileSync(0, 'utf8'));
 function node(json) {
   if (typeof json.text === 'string') {
     const text = new Y.XmlText();
-    text.insert(0, json.text);
+    text.insert(0, json.text, json.marks ?? {});
     return text;
   }
   const element = new Y.XmlElement(json.type);
@@ -495,7 +495,8 @@ def _document_script(request):
 
 def document_update(title="", body=(), items=()):
     """A note document as one update (base64): a title, a body given as editor nodes
-    ({"type", "attrs", "content"} or {"text"}) and checklist items ({id, text, checked, indent})."""
+    ({"type", "attrs", "content"} or {"text", "marks" (optional)}) and checklist items
+    ({id, text, checked, indent})."""
     return _document_script({"encode": {"title": title, "body": list(body), "items": list(items)}})
 
 
@@ -620,23 +621,6 @@ def service_file(token, file_id):
 # A document spec: {"title": text, "body": [paragraph, ...], "items": [item, ...]}, where a
 # paragraph is a list of runs {"text": ..., "link": href (optional)} and an item a dict of the
 # checklist item's fields.
-_MAKE_DOCUMENT = """import * as Y from 'yjs';
-const spec = JSON.parse(process.argv[1]); const doc = new Y.Doc();
-if (spec.title) doc.getText('title').insert(0, spec.title);
-const body = doc.getXmlFragment('body');
-for (const runs of spec.body ?? []) {
-  const paragraph = new Y.XmlElement('paragraph'); const text = new Y.XmlText();
-  paragraph.insert(0, [text]); body.push([paragraph]);
-  let at = 0;
-  for (const run of runs) {
-    text.insert(at, run.text, run.link ? {link: {href: run.link, target: '_blank', rel: null, class: null}} : {});
-    at += run.text.length;
-  }
-}
-const items = doc.getArray('items');
-for (const item of spec.items ?? []) { const map = new Y.Map(); for (const [k, v] of Object.entries(item)) map.set(k, v); items.push([map]); }
-console.log(Buffer.from(Y.encodeStateAsUpdate(doc)).toString('base64'))"""
-
 _READ_DOCUMENT = """import * as Y from 'yjs';
 const doc = new Y.Doc(); for (const u of JSON.parse(process.argv[1])) Y.applyUpdate(doc, Buffer.from(u, 'base64'));
 const text = (node) => node instanceof Y.XmlText
@@ -652,13 +636,17 @@ def _node(script, argument):
                           cwd=DEVSERVER, check=True, capture_output=True, text=True).stdout.strip()
 
 
-def document_update(spec):
+def spec_update(spec):
     """A document update holding the spec's title, body paragraphs and checklist items."""
-    return _node(_MAKE_DOCUMENT, json.dumps(spec))
+    def run(r):
+        link = {"link": {"href": r["link"], "target": "_blank", "rel": None, "class": None}} if r.get("link") else None
+        return {"text": r["text"], **({"marks": link} if link else {})}
+    return document_update(spec.get("title", ""), [{"type": "paragraph", "content": [run(r) for r in runs]}
+                                                   for runs in spec.get("body", [])], spec.get("items", []))
 
 
 def push_document(token, spec, **fields):
-    """As push_note, with a whole document (see document_update) in place of a title alone."""
+    """As push_note, with a whole document (see spec_update) in place of a title alone."""
     note_id = str(uuid.uuid4())
     stamp = int(datetime.datetime.now().timestamp() * 1000)
     own = {"kind": "note", "colour": "default", "notebook": None, "binned": False, "reminder": None}
@@ -667,7 +655,7 @@ def push_document(token, spec, **fields):
         "id": note_id, "f": {k: {"v": v, "t": stamp} for k, v in own.items()},
         "u": {"pinned": {"v": False, "t": stamp}, "archived": {"v": False, "t": stamp},
               "tags": {"v": [], "t": stamp}},
-        "updates": [document_update(spec)]}]}
+        "updates": [spec_update(spec)]}]}
     reply = service_call(token, "POST", "/api/sync", body)
     if reply.get("ok") != [note_id]:
         raise AssertionError(f"the service did not take the note: {reply}")
