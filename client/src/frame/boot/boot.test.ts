@@ -150,13 +150,17 @@ describe('the start', () => {
 
   it('reads the notes of the account the service names, whichever signed in last', async () => {
     const { openStore, putNote } = await import('../../store');
-    const { createNote } = await import('../../model');
+    const { createNote, cancelSave } = await import('../../model');
+    // Each note is written into its own account's store now; the save that creating it
+    // schedules must not land later in whichever store is open by then.
     await openStore(CACHED.sub);
     const cachedNote = createNote({ kind: 'note' });
+    cancelSave(cachedNote.id);
     await putNote(cachedNote);
     const other = { ...ANN, sub: `${ANN.sub}-other` };
     await openStore(other.sub);
     const otherNote = createNote({ kind: 'list' });
+    cancelSave(otherNote.id);
     await putNote(otherNote);
     localStorage.setItem('marlix-notes-me', JSON.stringify(CACHED));
     serviceAnswers({ status: 200, body: other });
