@@ -253,6 +253,11 @@ def title_update(title):
 def push_note(token, title, **fields):
     """Stores a new note with a title at the service, as another of the account's devices would;
     running clients hear of it on their live channel. `fields` override the note's own fields."""
+    return push_update(token, title_update(title), **fields)
+
+
+def push_update(token, update, **fields):
+    """Stores a new note made of one document update (base64) at the service, as push_note."""
     note_id = str(uuid.uuid4())
     stamp = int(datetime.datetime.now().timestamp() * 1000)
     own = {"kind": "note", "colour": "default", "notebook": None, "binned": False, "reminder": None}
@@ -261,7 +266,7 @@ def push_note(token, title, **fields):
         "id": note_id, "f": {k: {"v": v, "t": stamp} for k, v in own.items()},
         "u": {"pinned": {"v": False, "t": stamp}, "archived": {"v": False, "t": stamp},
               "tags": {"v": [], "t": stamp}},
-        "updates": [title_update(title)]}]}
+        "updates": [update]}]}
     reply = service_call(token, "POST", "/api/sync", body)
     if reply.get("ok") != [note_id]:
         raise AssertionError(f"the service did not take the note: {reply}")
@@ -647,19 +652,7 @@ def spec_update(spec):
 
 def push_document(token, spec, **fields):
     """As push_note, with a whole document (see spec_update) in place of a title alone."""
-    note_id = str(uuid.uuid4())
-    stamp = int(datetime.datetime.now().timestamp() * 1000)
-    own = {"kind": "note", "colour": "default", "notebook": None, "binned": False, "reminder": None}
-    own.update(fields)
-    body = {"notebooks": [], "notes": [{
-        "id": note_id, "f": {k: {"v": v, "t": stamp} for k, v in own.items()},
-        "u": {"pinned": {"v": False, "t": stamp}, "archived": {"v": False, "t": stamp},
-              "tags": {"v": [], "t": stamp}},
-        "updates": [spec_update(spec)]}]}
-    reply = service_call(token, "POST", "/api/sync", body)
-    if reply.get("ok") != [note_id]:
-        raise AssertionError(f"the service did not take the note: {reply}")
-    return note_id
+    return push_update(token, spec_update(spec), **fields)
 
 
 def stored_document(token, note_id):
