@@ -160,7 +160,10 @@ TEST_F(CommandApp, MalformedMessagesAreRefusedWithoutReachingAnything) {
 
 // A call that names uploaded bytes ({"staged": {argument: token}}) posted as the page posts it.
 json staged_call(json args, json staged, std::string key = framework::invoke_key()) {
-    return {{"cmd", "save_file"}, {"key", std::move(key)}, {"args", std::move(args)}, {"staged", std::move(staged)}};
+    return {{"cmd", "save_file"},
+            {"key", std::move(key)},
+            {"args", std::move(args)},
+            {"staged", std::move(staged)}};
 }
 
 TEST_F(CommandApp, UploadedBytesMustBeNamedByAStagedTokenOfTheCallingWindow) {
@@ -172,22 +175,40 @@ TEST_F(CommandApp, UploadedBytesMustBeNamedByAStagedTokenOfTheCallingWindow) {
         std::function<json()> message;  // stages what it needs
         const char* refusal;
     } cases[] = {
-        {"a token nobody staged", [] { return staged_call({{"name", "a"}}, {{"bytes", std::string(32, 'a')}}); },
+        {"a token nobody staged",
+         [] {
+             return staged_call({{"name", "a"}}, {{"bytes", std::string(32, 'a')}});
+         },
          "the call's uploaded bytes are not waiting"},
         {"an upload still lacking bytes",
-         [&] { return staged_call({{"name", "a"}}, {{"bytes", uploads.open("main", 5).value()}}); },
+         [&] {
+             return staged_call({{"name", "a"}}, {{"bytes", uploads.open("main", 5).value()}});
+         },
          "the call's uploaded bytes are not waiting"},
         {"another window's upload",
-         [&] { return staged_call({{"name", "a"}}, {{"bytes", command_test::upload("signin", {1})}}); },
+         [&] {
+             return staged_call({{"name", "a"}}, {{"bytes", command_test::upload("signin", {1})}});
+         },
          "the call's uploaded bytes are not waiting"},
         {"a name the JSON holds too",
-         [&] { return staged_call({{"bytes", {1}}}, {{"bytes", command_test::upload("main", {1})}}); },
+         [&] {
+             return staged_call({{"bytes", {1}}}, {{"bytes", command_test::upload("main", {1})}});
+         },
          "invalid call message"},
-        {"a token that is no text", [] { return staged_call({{"name", "a"}}, {{"bytes", 5}}); },
+        {"a token that is no text",
+         [] {
+             return staged_call({{"name", "a"}}, {{"bytes", 5}});
+         },
          "invalid call message"},
-        {"names that are no object", [] { return staged_call({{"name", "a"}}, {std::string(32, 'b')}); },
+        {"names that are no object",
+         [] {
+             return staged_call({{"name", "a"}}, {std::string(32, 'b')});
+         },
          "invalid call message"},
-        {"arguments that are no object", [&] { return staged_call({1}, {{"bytes", command_test::upload("main", {1})}}); },
+        {"arguments that are no object",
+         [&] {
+             return staged_call({1}, {{"bytes", command_test::upload("main", {1})}});
+         },
          "invalid call message"},
     };
     for (const auto& c : cases) {

@@ -63,13 +63,16 @@ TEST(StagedBytes, PiecesAddUpInOrderToTheAnnouncedSize) {
     const std::string token = uploads.open("main", 5, now).value();
     const Bytes first{1, 2}, rest{3, 4, 5}, extra{6};
     EXPECT_EQ(uploads.missing(token, "main", now), 5u);
-    EXPECT_EQ(uploads.append(token, "main", 2, rest.data(), rest.size(), now), "the upload's pieces are out of order");
+    EXPECT_EQ(uploads.append(token, "main", 2, rest.data(), rest.size(), now),
+              "the upload's pieces are out of order");
     EXPECT_EQ(uploads.append(token, "main", 0, first.data(), first.size(), now), std::nullopt);
-    EXPECT_EQ(uploads.append(token, "main", 0, first.data(), first.size(), now), "the upload's pieces are out of order");
+    EXPECT_EQ(uploads.append(token, "main", 0, first.data(), first.size(), now),
+              "the upload's pieces are out of order");
     EXPECT_EQ(uploads.append(token, "signin", 2, rest.data(), rest.size(), now), "the upload is not waiting");
     EXPECT_EQ(uploads.missing(token, "main", now), 3u);
     EXPECT_EQ(uploads.append(token, "main", 2, rest.data(), rest.size(), now), std::nullopt);
-    EXPECT_EQ(uploads.append(token, "main", 5, extra.data(), extra.size(), now), "the upload is larger than its size");
+    EXPECT_EQ(uploads.append(token, "main", 5, extra.data(), extra.size(), now),
+              "the upload is larger than its size");
     EXPECT_EQ(uploads.take(token, "main", now), (Bytes{1, 2, 3, 4, 5}));
 }
 
@@ -101,7 +104,8 @@ TEST(StagedBytes, AnUploadLeftAloneForItsLifetimeIsDropped) {
     const std::string idle = uploads.open("main", 2, start).value();
     const std::string busy = uploads.open("main", 2, start).value();
     // A piece keeps an upload alive: a slow one is not lost halfway.
-    EXPECT_EQ(uploads.append(busy, "main", 0, piece.data(), piece.size(), start + lifetime / 2), std::nullopt);
+    EXPECT_EQ(uploads.append(busy, "main", 0, piece.data(), piece.size(), start + lifetime / 2),
+              std::nullopt);
     EXPECT_EQ(uploads.missing(idle, "main", start + lifetime), std::nullopt);
     EXPECT_EQ(uploads.append(busy, "main", 1, piece.data(), piece.size(), start + lifetime), std::nullopt);
     EXPECT_EQ(uploads.take(busy, "main", start + lifetime), (Bytes{7, 7}));

@@ -86,7 +86,8 @@ std::optional<std::string> acl_refusal(const ResolvedCapability& capability, con
 /// one it does not take is refused with "Command <name> not found". `resolver` answers once.
 /// The uploads a call names are taken out of `staged_bytes()` once its key is checked, whether
 /// the call goes on or not. Main thread.
-void handle_page_message(App& app, const MessageSource& source, std::string_view text, InvokeResolver resolver);
+void handle_page_message(App& app, const MessageSource& source, std::string_view text,
+                         InvokeResolver resolver);
 
 /// The reply text the bridge script reads.
 std::string encode_reply(bool ok, const nlohmann::json& value);

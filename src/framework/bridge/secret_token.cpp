@@ -16,7 +16,8 @@ std::string random_token() {
         ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            panic(std::string("cannot read a token from the system's random source: ") + std::strerror(errno));
+            panic(std::string("cannot read a token from the system's random source: ") +
+                  std::strerror(errno));
         }
         filled += static_cast<size_t>(n);
     }

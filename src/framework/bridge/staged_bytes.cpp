@@ -25,7 +25,8 @@ std::optional<std::size_t> count_of(std::string_view digits) {
 
 // The value of `name=` at the front of `query`, up to the next "&"; `query` moves past it.
 std::optional<std::string_view> take_parameter(std::string_view& query, std::string_view name) {
-    if (!query.starts_with(name) || query.size() == name.size() || query[name.size()] != '=') return std::nullopt;
+    if (!query.starts_with(name) || query.size() == name.size() || query[name.size()] != '=')
+        return std::nullopt;
     query.remove_prefix(name.size() + 1);
     const auto end = query.find('&');
     const auto value = query.substr(0, end);
@@ -56,7 +57,8 @@ std::variant<UploadOpening, UploadPiece, std::string> check_page_upload(std::str
     return UploadPiece{std::string(*token), *offset};
 }
 
-std::optional<std::string> StagedBytes::open(std::string window_label, std::size_t size, Clock::time_point now) {
+std::optional<std::string> StagedBytes::open(std::string window_label, std::size_t size,
+                                             Clock::time_point now) {
     Upload upload{std::move(window_label), size, {}, now};
     try {
         upload.bytes.reserve(size);
@@ -99,7 +101,8 @@ std::optional<std::string> StagedBytes::append(std::string_view token, std::stri
     return std::nullopt;
 }
 
-std::optional<std::vector<std::uint8_t>> StagedBytes::take(std::string_view token, std::string_view window_label,
+std::optional<std::vector<std::uint8_t>> StagedBytes::take(std::string_view token,
+                                                           std::string_view window_label,
                                                            Clock::time_point now) {
     std::lock_guard lock(mutex_);
     if (!find_locked(token, window_label, now)) return std::nullopt;
@@ -116,7 +119,8 @@ void StagedBytes::drop_expired(Clock::time_point now) {
 }
 
 void StagedBytes::drop_expired_locked(Clock::time_point now) {
-    std::erase_if(uploads_, [now](const auto& entry) { return now - entry.second.touched >= staged_bytes_lifetime; });
+    std::erase_if(uploads_,
+                  [now](const auto& entry) { return now - entry.second.touched >= staged_bytes_lifetime; });
 }
 
 std::size_t StagedBytes::waiting() const {

@@ -141,7 +141,8 @@ void install_page_bridge(App& app, WebKitWebView* view, const std::string& windo
 
 std::optional<std::string> page_bridge_window(WebKitWebView* view) {
     auto* manager = webkit_web_view_get_user_content_manager(view);
-    auto* target = manager ? static_cast<BridgeTarget*>(g_object_get_data(G_OBJECT(manager), bridge_data_key)) : nullptr;
+    auto* target =
+        manager ? static_cast<BridgeTarget*>(g_object_get_data(G_OBJECT(manager), bridge_data_key)) : nullptr;
     if (!target || target->view != view) return std::nullopt;
     return target->label;
 }

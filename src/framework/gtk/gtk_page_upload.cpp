@@ -32,7 +32,9 @@ void finish_with_text(WebKitURISchemeRequest* request, guint status, const std::
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void refuse(WebKitURISchemeRequest* request, const std::string& reason) { finish_with_text(request, 400, reason); }
+void refuse(WebKitURISchemeRequest* request, const std::string& reason) {
+    finish_with_text(request, 400, reason);
+}
 
 // One piece's body, read asynchronously so the main loop goes on between reads.
 struct PieceRead {
@@ -52,8 +54,8 @@ struct PieceRead {
 void read_on(std::unique_ptr<PieceRead> read);
 
 void append_piece(PieceRead& read) {
-    auto refusal = staged_bytes().append(read.piece.token, read.window_label, read.piece.at, read.bytes.data(),
-                                         read.bytes.size());
+    auto refusal = staged_bytes().append(read.piece.token, read.window_label, read.piece.at,
+                                         read.bytes.data(), read.bytes.size());
     if (refusal) return refuse(read.request.get(), *refusal);
     finish_with_text(read.request.get(), 200, "");
 }
@@ -70,9 +72,10 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     // `bytes` was grown by the whole read; keep what arrived.
     read->bytes.resize(read->bytes.size() - read->pending + static_cast<std::size_t>(n));
     if (read->bytes.size() > read->limit)
-        return refuse(read->request.get(), read->limit_is_size ? "the upload is larger than its size"
-                                                               : "an upload's piece holds at most " +
-                                                                     std::to_string(page_upload_chunk) + " bytes");
+        return refuse(read->request.get(), read->limit_is_size
+                                               ? "the upload is larger than its size"
+                                               : "an upload's piece holds at most " +
+                                                     std::to_string(page_upload_chunk) + " bytes");
     if (n == 0) return append_piece(*read);
     read_on(std::move(read));
 }
@@ -138,7 +141,8 @@ void answer_page_upload(WebKitURISchemeRequest* request) {
         query = query.substr(0, query.find('#'));
     }
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    const char* key = headers ? soup_message_headers_get_one(headers, page_upload_key_header.data()) : nullptr;
+    const char* key =
+        headers ? soup_message_headers_get_one(headers, page_upload_key_header.data()) : nullptr;
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     auto checked = check_page_upload(method ? method : "", query, key);
     if (auto* refusal = std::get_if<std::string>(&checked)) return refuse(request, *refusal);
