@@ -1,15 +1,21 @@
 """Cached start: the program started again on a profile that holds the notes, from the page
 being up (its entry module has run) to the note list drawn. Floor: `getAll` of the same records
 in the same web view. Memory: PSS of every process once the list is drawn, beside the bare
-program showing the same page."""
+program showing the same page. Then keystrokes into the search box over those notes."""
+import json
+import os
 import time
 
-from lib import (drain, Figure, LIST_DRAWN, database_of, page_bench, pss_by_mapping, pss_by_process, smaps_total,
-                 web_process)
+from lib import (drain, Figure, LIST_DRAWN, database_of, median_of, page_bench, pss_by_mapping, pss_by_process,
+                 smaps_total, web_process)
 import harness  # noqa: E402 (lib puts the functional tests' folder on the path)
 from harness import Profile  # noqa: E402
 
 SETTLE_S = 2.0
+# The Chromium benchmark's typing script, so both measure the same thing. The words fit the notes
+# the benchmarks seed: one matches every note, the others fewer and fewer.
+SEARCH_TYPING = os.path.join(os.path.dirname(__file__), "..", "..", "client", "bench", "searchTyping.js")
+SEARCH_WORDS = ["words", "note 12", "second", "paragraph of note 9", "find"]
 PAGE_UP = "(() => { const n = performance.getEntriesByType('navigation')[0];" \
           " return {now: performance.now(), up: n ? n.domContentLoadedEventStart : 0}; })()"
 # The bare program has no bridge and no account: its page is settled once the client has put
@@ -50,9 +56,23 @@ def measure(bench, count, memory=True):
             figures.append(Figure(f"PSS of all processes with {count} notes", pss, "MiB", bare_pss(bench), 1.25,
                                   f"MiB by process: {parts}; web process by kind: {kinds}; "
                                   f"all after a full collection {collected}"))
+        figures.extend(search_keystrokes(desktop, count))
     finally:
         desktop.stop()
     return figures
+
+
+def search_keystrokes(desktop, count):
+    with open(SEARCH_TYPING, encoding="utf-8") as script:
+        typed = desktop.evaluate(f"{script.read()}\nwindow.__searchTyping({json.dumps(SEARCH_WORDS)})")
+    drawn = [k["drawn"] for k in typed["keystrokes"]]
+    return [
+        Figure(f"search keystroke over {count} notes, list redrawn, median", median_of(drawn), "ms", None, 16,
+               f"laid out {median_of([k['laidOut'] for k in typed['keystrokes']]):.1f} ms, "
+               f"slowest {max(drawn):.1f} ms, {len(drawn)} keystrokes"),
+        Figure("unchanged redraw, median", median_of(typed["unchanged"]), "ms", None, 2,
+               f"while searching {median_of(typed['unchangedSearch']):.2f} ms"),
+    ]
 
 
 def full_collection_pss(desktop):

@@ -5,13 +5,14 @@
 // notes service on a free loopback port serving it, and stops everything at the end. Figures
 // are wall-clock and move with the machine's load; nothing here passes or fails.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { build } from 'vite';
 
 const NOTES = 10_000;
 const BOOTS = 5;
+const SEARCH_WORDS = ['meeting', 'holiday', 'project', 'recipe', 'birthday', 'groceries'];
 const here = import.meta.dirname;
 const clientDir = resolve(here, '..');
 const devserverDir = resolve(here, '../../devserver');
@@ -219,35 +220,11 @@ async function main() {
       );
     }
 
-    // Keystrokes through the real search box; the input handler redraws synchronously.
-    const typing = await page.evaluate(() => {
-      const input = document.querySelector('input.search');
-      const main = document.querySelector('.main');
-      const type = (value) => {
-        input.value = value;
-        const start = performance.now();
-        input.dispatchEvent(new Event('input', { bubbles: true }));
-        const drawn = performance.now() - start;
-        void main.scrollHeight;
-        return {
-          drawn,
-          laidOut: performance.now() - start,
-        };
-      };
-      const keystrokes = [];
-      for (const word of ['meeting', 'holiday', 'project', 'recipe', 'birthday', 'groceries']) {
-        for (let i = 1; i <= word.length; i++) keystrokes.push(type(word.slice(0, i)));
-        for (let i = word.length - 1; i >= 0; i--) keystrokes.push(type(word.slice(0, i)));
-      }
-      const unchanged = [];
-      type('');
-      for (let i = 0; i < 30; i++) unchanged.push(type('').drawn);
-      type('meeting');
-      const unchangedSearch = [];
-      for (let i = 0; i < 30; i++) unchangedSearch.push(type('meeting').drawn);
-      type('');
-      return { keystrokes, unchanged, unchangedSearch };
-    });
+    // Keystrokes through the real search box, the same ones the desktop benchmark types.
+    const typing = await page.evaluate(
+      `${readFileSync(join(here, 'searchTyping.js'), 'utf8')}
+      window.__searchTyping(${JSON.stringify(SEARCH_WORDS)})`,
+    );
 
     const boot = median(boots);
     const floor = median(floors);
