@@ -13,11 +13,16 @@ const settings = {
 };
 
 /**
- * The chunk a module belongs to. Boot needs index, api, sync, files, html and yjs; the dialogs
- * and importers are loaded when first used and keep the names of their own entry files.
+ * The chunk a module belongs to. The entry module needs only the store, with which it begins
+ * reading the notes; the client follows (client, api, sync, files, yjs), and the editor panel
+ * (editor, html), the export writers, the dialogs and the importers are loaded when first
+ * used, the last two keeping the names of their own entry files.
  */
 function chunkOf(id: string): string | null {
   const path = id.replace(/\\/g, '/');
+  // The lazy-loading helper first, or the first group with a module that loads a chunk lazily
+  // would take it along, and every chunk that loads one would import that group.
+  if (path.includes('vite/preload-helper')) return 'preload-helper';
   if (/\/node_modules\/(yjs|lib0|y-protocols)\//.test(path)) return 'yjs';
   if (
     /\/node_modules\/(@tiptap|prosemirror-[^/]+|linkifyjs|orderedmap|rope-sequence|w3c-keyname)\//.test(
@@ -26,13 +31,25 @@ function chunkOf(id: string): string | null {
   )
     return 'html';
   if (/\/src\/editor\/(schema|extensions|attachmentNode|htmlText)/.test(path)) return 'html';
-  if (/\/src\/(store|model|docs|bridge|account)\//.test(path)) return 'api';
+  if (
+    /\/src\/store\/|\/node_modules\/idb\/|\/src\/frame\/boot\/(earlyRead|accountInfo)\.ts$/.test(
+      path,
+    )
+  )
+    return 'store';
+  if (/\/src\/(model|docs|bridge|account)\//.test(path)) return 'api';
   if (/\/src\/sync\//.test(path)) return 'sync';
   if (/\/src\/files\//.test(path)) return 'files';
   // Byte helpers of attachments that the exporter and the Evernote import share: in a group,
   // rather than in a common chunk of their own.
   if (/\/src\/io\/formats\/(md5|base64)\.ts$|\/node_modules\/@noble\/hashes\//.test(path))
     return 'files';
+  // The rest of the client, also what the lazily loaded chunks share with it, so that those
+  // import it rather than small common chunks of their own.
+  if (/\/src\/(client|ui|frame|library|sidebar|actions|reminders|buildSettings)[/.]/.test(path))
+    return 'client';
+  if (/\/src\/dialogs\/[^/]+\.ts$/.test(path)) return 'client';
+  if (/\/src\/editor\//.test(path)) return 'editor';
   return null;
 }
 
@@ -66,7 +83,17 @@ export default defineConfig({
         // library it imports, and each app chunk before the chunks that import it (files imports
         // sync, which imports api).
         codeSplitting: {
-          groups: ['yjs', 'html', 'api', 'sync', 'files'].map((chunk, i, all) => ({
+          groups: [
+            'preload-helper',
+            'yjs',
+            'html',
+            'store',
+            'api',
+            'sync',
+            'files',
+            'client',
+            'editor',
+          ].map((chunk, i, all) => ({
             name: (id: string) => (chunkOf(id) === chunk ? chunk : null),
             priority: 10 * (all.length - i),
           })),

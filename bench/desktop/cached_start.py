@@ -1,7 +1,8 @@
 """Cached start: the program started again on a profile that holds the notes, from the page
 being up (its entry module has run) to the note list drawn. Floor: `getAll` of the same records
 in the same web view. Memory: PSS of every process once the list is drawn, beside the bare
-program showing the same page. Then keystrokes into the search box over those notes."""
+program showing the same page, each measured the same way: settled, and again after a full
+collection of the page's script heap. Then keystrokes into the search box over those notes."""
 import json
 import os
 import time
@@ -41,24 +42,25 @@ def measure(bench, count, memory=True):
         times = desktop.evaluate(PAGE_UP)
         drawn_s = (times["now"] - times["up"]) / 1000
         exec_s = time.monotonic() - desktop.started
+        # Memory before the floor: each floor read leaves a copy of every record behind as
+        # garbage until the script heap is next collected, which an idle page may not do for
+        # minutes (three of them once added some 190 MiB).
+        ours = memory_figures(desktop.pid, desktop.program) if memory else None
         floors = [page_bench(desktop, f"timeGetAll({database!r}, 'notes')")["ms"] for _ in range(3)]
         floor_s = sorted(floors)[1] / 1000
         figures.append(Figure(f"cached start, page up to {count} notes drawn", drawn_s, "s", floor_s, 1.15,
                               f"start of the program to drawn {exec_s:.2f} s"))
-        if memory:
-            time.sleep(SETTLE_S)
-            pss = smaps_total(desktop.pid) / 1024
-            parts = ", ".join(f"{name} {kib / 1024:.0f}" for name, kib in pss_by_process(desktop.pid))
-            web = web_process(desktop.pid)
-            kinds = ", ".join(f"{name} {kib / 1024:.0f}" for name, kib in pss_by_mapping(web)) if web else ""
-            # What a full collection of the script heap gives back tells live objects from garbage.
-            collected = f"{full_collection_pss(desktop):.0f}"
-            figures.append(Figure(f"PSS of all processes with {count} notes", pss, "MiB", bare_pss(bench), 1.25,
-                                  f"MiB by process: {parts}; web process by kind: {kinds}; "
-                                  f"all after a full collection {collected}"))
         figures.extend(search_keystrokes(desktop, count))
     finally:
         desktop.stop()
+    if ours:
+        # Alone, as the program was: what the two share is split between them while both run.
+        bare = bare_memory(bench)
+        figures.append(Figure(f"PSS of all processes with {count} notes, settled", ours["pss"], "MiB",
+                              bare["pss"], 1.25, f"{ours['detail']}; bare: {bare['detail']}"))
+        figures.append(Figure(f"PSS with {count} notes after a full collection", ours["collected"], "MiB",
+                              bare["collected"], 1.25,
+                              f"private memory {ours['private']:.0f} MiB, bare {bare['private']:.0f} MiB"))
     return figures
 
 
@@ -75,18 +77,33 @@ def search_keystrokes(desktop, count):
     ]
 
 
-def full_collection_pss(desktop):
-    """PSS of all processes (MiB) once the page's script heap has been collected in full."""
+def collect_garbage(program):
+    """A full collection of the page's script heap."""
     try:
-        desktop.program._call("Heap.gc", {})
+        program._call("Heap.gc", {})
     except KeyError:
         pass  # the collection answers an empty result, which the harness reads as missing
+
+
+def memory_figures(pid, program):
+    """PSS of all processes (MiB) settled, then settled after a full collection of the page's
+    script heap, which tells live objects from garbage; and the private memory (not shared with
+    any other process) after it, which other programs' use of the same libraries leaves alone,
+    while it moves PSS by tens of MiB."""
     time.sleep(SETTLE_S)
-    return smaps_total(desktop.pid) / 1024
+    pss = smaps_total(pid) / 1024
+    parts = ", ".join(f"{name} {kib / 1024:.0f}" for name, kib in pss_by_process(pid))
+    web = web_process(pid)
+    kinds = ", ".join(f"{name} {kib / 1024:.0f}" for name, kib in pss_by_mapping(web)) if web else ""
+    collect_garbage(program)
+    time.sleep(SETTLE_S)
+    private = (smaps_total(pid, "Private_Clean:") + smaps_total(pid, "Private_Dirty:")) / 1024
+    return {"pss": pss, "collected": smaps_total(pid) / 1024, "private": private,
+            "detail": f"MiB by process: {parts}; web process by kind: {kinds}"}
 
 
-def bare_pss(bench):
-    """The bare WebKitGTK program showing the same page, settled."""
+def bare_memory(bench):
+    """The bare WebKitGTK program showing the same page, measured as the program is."""
     profile = Profile()
     harness.BINARY = bench.bare_binary
     program = harness.Program(profile)
@@ -94,8 +111,7 @@ def bare_pss(bench):
     try:
         program.connect()
         harness.wait_for(lambda: program.evaluate(BARE_READY), timeout=60, what="the bare program's page")
-        time.sleep(SETTLE_S)
-        return smaps_total(program.proc.pid) / 1024
+        return memory_figures(program.proc.pid, program)
     finally:
         program.stop()
         profile.remove()

@@ -1,51 +1,13 @@
 /**
- * Entry module of the page: the style sheet, then the boot. Until boot has decided what to
- * show, the splash of the page stays, which is also what the user sees if this module fails
- * to load.
+ * Entry module of the page: the style sheet, the read of the notes of the account that signed
+ * in last, then the client. The read goes first because it is the longest step of a start and
+ * the web view does it while the client's script is fetched and run. Until boot has decided
+ * what to show, the splash of the page stays, which is also what the user sees if the client
+ * fails to load.
  */
 import './styles/app.css';
 import './styles/editor.css';
-import { failureMessage } from './account/failureMessage';
-import { installNoteActions } from './actions';
-import { takeoutHost } from './buildSettings';
-import {
-  installSettingsSeams,
-  loadSettings,
-  shareNote,
-  shareNotebook,
-  showHistory,
-} from './dialogs';
-import { installNoteActions as installEditorActions } from './editor/noteActions';
-import { openEditor, openEditorId } from './editor/panel';
-import { installLibrary, installParts, registerServiceWorker, startClient } from './frame';
-import { exportNotes, loadEnexImporter, loadKeepImporter } from './io';
-import { installLibraryActions, libraryList } from './library';
-import { enableNotifications, reminderScheduler } from './reminders';
-import { drawSidebar } from './sidebar';
-import { liveChannel, syncEngine } from './sync';
-import { toast } from './ui';
+import { startEarlyRead } from './frame/boot/earlyRead';
 
-// The parts that have landed take the place of their stand-ins before boot drives them.
-installParts({
-  sync: syncEngine,
-  live: liveChannel,
-  reminders: reminderScheduler,
-  editor: { openEditor, openEditorId },
-  settings: loadSettings,
-});
-installLibrary({ ...libraryList, drawSidebar });
-installNoteActions({ enableNotifications, exportNotes, showHistory });
-installLibraryActions({
-  shareNotebook: (notebook) =>
-    void shareNotebook(notebook).catch((failure) => toast(failureMessage(failure))),
-});
-installEditorActions({ openShare: shareNote });
-installSettingsSeams({
-  enableNotifications,
-  exportNotes,
-  loadEnexImporter,
-  loadKeepImporter,
-  keepExportHost: takeoutHost,
-});
-registerServiceWorker();
-void startClient();
+startEarlyRead();
+void import('./client');

@@ -174,6 +174,29 @@ describe('the start', () => {
     expect([...page.store.noteMap.keys()]).toEqual([otherNote.id]);
   });
 
+  it.each([
+    ['the same account', false, 1],
+    ['another account', true, 2],
+  ] as const)(
+    "takes over the entry's early read; when the service names %s, the read is its own",
+    async (_case, other, opens) => {
+      localStorage.setItem('marlix-notes-me', JSON.stringify(CACHED));
+      const named = other ? { ...ANN, sub: `${ANN.sub}-other` } : ANN;
+      serviceAnswers({ status: 200, body: named });
+      const open = vi.spyOn(indexedDB, 'open');
+      const page = await freshPage();
+      const { startEarlyRead } = await import('./earlyRead');
+      // The entry begins the read before the client has loaded; the copy it read counts.
+      startEarlyRead();
+      localStorage.removeItem('marlix-notes-me');
+      await page.startClient();
+      expect(page.model.currentUser.sub).toBe(named.sub);
+      expect(open).toHaveBeenCalledTimes(opens);
+      expect(open.mock.calls.at(-1)?.[0]).toBe(page.store.databaseName(named.sub));
+      await expect(page.store.kvGet('cursor')).resolves.toBeUndefined();
+    },
+  );
+
   it('leaves no store open when the account that signed in last is signed out', async () => {
     localStorage.setItem('marlix-notes-me', JSON.stringify(CACHED));
     serviceAnswers({ status: 401, body: { error: 'Signed out.' } });

@@ -2,8 +2,9 @@ import { apiRequest } from '../../account';
 import { invokeShell, isDesktop, listenShell } from '../../bridge';
 import { flushSaves } from '../../model';
 import { setCurrentUser } from '../../model/user';
-import { closeStore, loadAll, openStore } from '../../store/notesStore';
-import { isAccount, readCachedAccount, writeCachedAccount } from './accountInfo';
+import { closeStore } from '../../store/notesStore';
+import { isAccount, writeCachedAccount } from './accountInfo';
+import { loadStoreOf, takeEarlyRead } from './earlyRead';
 import { startFrame } from '../views/frame';
 import { chooseStart, type AccountOutcome } from './bootChoice';
 import { newNote } from '../actions/newNote';
@@ -26,24 +27,11 @@ async function askWhoIsSignedIn(): Promise<AccountOutcome> {
   }
 }
 
-/** The store of an account opened and read into memory; its failure waits for whoever uses it. */
-interface StoreLoad {
-  sub: string;
-  done: Promise<void>;
-}
-
-function loadStoreOf(sub: string): StoreLoad {
-  const done = openStore(sub).then(() => loadAll());
-  done.catch(() => undefined);
-  return { sub, done };
-}
-
 async function boot(): Promise<void> {
-  const cached = readCachedAccount();
   // Reading the notes takes longer than the service takes to answer who is signed in, so the
-  // account that signed in last is read meanwhile; an answer naming another account (or
-  // nobody) discards it.
-  const early = cached ? loadStoreOf(cached.sub) : null;
+  // account that signed in last is read meanwhile (begun by the entry module, as early as the
+  // page allows); an answer naming another account (or nobody) discards it.
+  const { cached, load: early } = takeEarlyRead();
   const start = chooseStart(await askWhoIsSignedIn(), cached);
   if (start.kind !== 'client') {
     await early?.done.catch(() => undefined);
@@ -85,6 +73,8 @@ async function boot(): Promise<void> {
   document.addEventListener('signed-out', showSignedOutBanner, { once: true });
   // The shell waits for this from the client itself, so only its public interface carries it.
   if (isDesktop()) invokeShell('app_ready').catch(() => undefined);
+  // Opening the first note then need not wait for the editor's code.
+  parts.editor.preload?.();
 }
 
 /**

@@ -31,6 +31,8 @@ export interface EditorOptions {
 export interface EditorPart {
   openEditor(id: string, options: EditorOptions): void;
   openEditorId(): string | undefined;
+  /** Fetches the panel's code in the background, when it is loaded on demand. */
+  preload?(): void;
 }
 
 /** The live channel's side of presence in open notes. */
