@@ -48,7 +48,10 @@ def measure(bench, count, memory=True):
         ours = memory_figures(desktop.pid, desktop.program) if memory else None
         floors = [page_bench(desktop, f"timeGetAll({database!r}, 'notes')")["ms"] for _ in range(3)]
         floor_s = sorted(floors)[1] / 1000
+        # The page is up once its entry module has run; the client loads after it, while the
+        # notes are read, so the page's own start counts too.
         figures.append(Figure(f"cached start, page up to {count} notes drawn", drawn_s, "s", floor_s, 1.15,
+                              f"page's start to drawn {times['now'] / 1000:.2f} s, "
                               f"start of the program to drawn {exec_s:.2f} s"))
         figures.extend(search_keystrokes(desktop, count))
     finally:

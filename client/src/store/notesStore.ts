@@ -114,15 +114,21 @@ export async function loadAll(): Promise<void> {
   noteMap.clear();
   notebookMap.clear();
   // The notes are asked for in parts, all at once in one transaction: the web view hands each
-  // part over as soon as it has read it, so turning one part into objects overlaps reading the
-  // next, where one request would do the two one after the other.
+  // part over as soon as it has read it, so turning one part into objects and putting them in
+  // the map overlaps reading the next, where one request would do the two one after the other.
+  // The parts come in the order they were asked for, which is ascending id order.
   const tx = database.transaction('notes');
-  const [noteParts, notebooks] = await Promise.all([
-    Promise.all(partRanges().map((range) => tx.store.getAll(range))),
-    database.getAll('notebooks'),
-  ]);
-  for (const part of noteParts) for (const note of part) noteMap.set(note.id, note);
-  for (const notebook of notebooks) notebookMap.set(notebook.id, notebook);
+  const noteParts = partRanges().map((range) => tx.store.getAll(range));
+  const notebooks = database.getAll('notebooks');
+  for (const part of [...noteParts, notebooks]) part.catch(() => undefined);
+  try {
+    for (const part of noteParts) for (const note of await part) noteMap.set(note.id, note);
+    for (const notebook of await notebooks) notebookMap.set(notebook.id, notebook);
+  } catch (failure) {
+    noteMap.clear();
+    notebookMap.clear();
+    throw failure;
+  }
 }
 
 export async function putNote(note: NoteRecord): Promise<void> {
