@@ -63,7 +63,7 @@ def measure(bench, count, memory=True):
                               bare["pss"], 1.25, f"{ours['detail']}; bare: {bare['detail']}"))
         figures.append(Figure(f"PSS with {count} notes after a full collection", ours["collected"], "MiB",
                               bare["collected"], 1.25,
-                              f"private memory {ours['private']:.0f} MiB, bare {bare['private']:.0f} MiB"))
+                              f"anonymous memory {ours['anonymous']:.0f} MiB, bare {bare['anonymous']:.0f} MiB"))
     return figures
 
 
@@ -90,9 +90,9 @@ def collect_garbage(program):
 
 def memory_figures(pid, program):
     """PSS of all processes (MiB) settled, then settled after a full collection of the page's
-    script heap, which tells live objects from garbage; and the private memory (not shared with
-    any other process) after it, which other programs' use of the same libraries leaves alone,
-    while it moves PSS by tens of MiB."""
+    script heap, which tells live objects from garbage; and the anonymous memory after it (the
+    heaps, not the files mapped), which other programs' use of the same libraries leaves alone,
+    while that moves PSS by tens of MiB."""
     time.sleep(SETTLE_S)
     pss = smaps_total(pid) / 1024
     parts = ", ".join(f"{name} {kib / 1024:.0f}" for name, kib in pss_by_process(pid))
@@ -100,8 +100,7 @@ def memory_figures(pid, program):
     kinds = ", ".join(f"{name} {kib / 1024:.0f}" for name, kib in pss_by_mapping(web)) if web else ""
     collect_garbage(program)
     time.sleep(SETTLE_S)
-    private = (smaps_total(pid, "Private_Clean:") + smaps_total(pid, "Private_Dirty:")) / 1024
-    return {"pss": pss, "collected": smaps_total(pid) / 1024, "private": private,
+    return {"pss": pss, "collected": smaps_total(pid) / 1024, "anonymous": smaps_total(pid, "Anonymous:") / 1024,
             "detail": f"MiB by process: {parts}; web process by kind: {kinds}"}
 
 
