@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi, type Mock } from 'vitest';
 import { lazyEditor } from './lazyEditor';
 import type { EditorOptions, EditorPart } from './parts';
 
@@ -18,8 +18,8 @@ function panelModule() {
 }
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
-const options = (): EditorOptions & { onClosed: ReturnType<typeof vi.fn> } => ({
-  onClosed: vi.fn(),
+const options = (): EditorOptions & { onClosed: Mock<() => void> } => ({
+  onClosed: vi.fn<() => void>(),
 });
 
 describe('the editor loaded on first use', () => {
