@@ -20,9 +20,10 @@ const settings = {
  */
 function chunkOf(id: string): string | null {
   const path = id.replace(/\\/g, '/');
-  // The lazy-loading helper first, or the first group with a module that loads a chunk lazily
-  // would take it along, and every chunk that loads one would import that group.
-  if (path.includes('vite/preload-helper')) return 'preload-helper';
+  // The bundler's helpers first, or the first group with a module that needs one would take it
+  // along, and every chunk that needs it would import that group (the lazy-loading helper once
+  // took the notes model to the rich-text libraries). Chunk names are plain words.
+  if (path.includes('vite/preload-helper')) return 'preload';
   if (/\/node_modules\/(yjs|lib0|y-protocols)\//.test(path)) return 'yjs';
   if (
     /\/node_modules\/(@tiptap|prosemirror-[^/]+|linkifyjs|orderedmap|rope-sequence|w3c-keyname)\//.test(
@@ -78,13 +79,16 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     rolldownOptions: {
       output: {
+        // The module-namespace helper comes as "rolldown-runtime"; chunk names are plain words.
+        chunkFileNames: (chunk) =>
+          `assets/${chunk.name === 'rolldown-runtime' ? 'runtime' : '[name]'}-[hash].js`,
         // A group takes along the modules its own modules import, unless a group of higher
         // priority took them first. So libraries go first, so that an app chunk never swallows a
         // library it imports, and each app chunk before the chunks that import it (files imports
         // sync, which imports api).
         codeSplitting: {
           groups: [
-            'preload-helper',
+            'preload',
             'yjs',
             'html',
             'store',
