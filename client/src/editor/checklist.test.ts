@@ -430,6 +430,18 @@ describe('redrawing', () => {
     expect(row(42)!.classList.contains('indented')).toBe(true);
     expect(container.querySelector('.ticked-toggle')!.textContent).toBe('2 ticked items');
     expect(fields()).toHaveLength(58);
+    // Then items added and removed there: the rows follow the array again.
+    other.transact(() => {
+      theirs.insert(10, [newItem('Added there')]);
+      theirs.delete(21, 1);
+    });
+    Y.applyUpdate(doc, Y.encodeStateAsUpdate(other), REMOTE_ORIGIN);
+    tick(ids(doc)[2]!);
+    const shownTexts = fields().map((text) => text.value);
+    expect(shownTexts).toHaveLength(57);
+    expect(shownTexts.slice(7, 11)).toEqual(['Item 9', 'Added there', 'Item 10', 'Item 11']);
+    expect(shownTexts).not.toContain('Item 20');
+    expect(shownTexts).not.toContain('Item 2');
   });
 
   it.each([

@@ -109,6 +109,8 @@ export function checklistEditor(
    * tick in a list of thousands reads one item, not every one.
    */
   const known = new WeakMap<Item, Shown>();
+  /** The array's maps as last read, until the observer sees the array itself change. */
+  let order: Item[] | undefined;
   const shownOf = (item: Item): Shown => {
     let shown = known.get(item);
     if (!shown) {
@@ -148,13 +150,17 @@ export function checklistEditor(
    * at the same time each insert a new map with its id, and both survive the merge: the later
    * copies are left out here, and their indexes given (last first, ready for deleting).
    */
-  const shownItems = (
-    all: readonly Item[] = items.toArray(),
-  ): { unticked: Item[]; ticked: Item[]; copies: number[] } => {
-    const seen = new Set<string>();
+  const shownItems = (): { unticked: Item[]; ticked: Item[]; copies: number[] } => {
     const unticked: Item[] = [];
     const ticked: Item[] = [];
     const copies: number[] = [];
+    if (order) {
+      // The same maps in the same order as last time, each id once: only ticks can differ.
+      for (const item of order) (shownOf(item).ticked ? ticked : unticked).push(item);
+      return { unticked, ticked, copies };
+    }
+    const all = items.toArray();
+    const seen = new Set<string>();
     all.forEach((item, index) => {
       const { id, ticked: done } = shownOf(item);
       if (id !== '') {
@@ -166,6 +172,7 @@ export function checklistEditor(
       }
       (done ? ticked : unticked).push(item);
     });
+    if (copies.length === 0) order = all;
     return { unticked, ticked, copies };
   };
 
@@ -534,7 +541,10 @@ export function checklistEditor(
     events: Y.YEvent<Y.AbstractType<unknown>>[],
     transaction: Y.Transaction,
   ): void => {
-    for (const event of events) if (event.target instanceof Y.Map) known.delete(event.target);
+    for (const event of events) {
+      if (event.target === items) order = undefined;
+      else if (event.target instanceof Y.Map) known.delete(event.target);
+    }
     if (needsRender(events, transaction)) render();
   };
 

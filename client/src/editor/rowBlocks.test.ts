@@ -34,27 +34,35 @@ describe('rowBlocks', () => {
     expect(blocks.every((block) => block.className === 'rows')).toBe(true);
   });
 
-  it.each<[string, (rows: HTMLElement[]) => HTMLElement[]]>([
-    ['one removed', (rows) => rows.filter((_, index) => index !== 1)],
-    ['one moved to the front', (rows) => [rows.at(-1)!, ...rows.slice(0, -1)]],
-    ['one moved to the end', (rows) => [...rows.slice(1), rows[0]!]],
+  // Each change gives the rows wanted and the one row, if any, that had to move.
+  it.each<[string, (rows: HTMLElement[]) => [HTMLElement[], HTMLElement?]]>([
+    ['one removed', (rows) => [rows.filter((_, index) => index !== 1)]],
+    ['one moved to the front', (rows) => [[rows.at(-1)!, ...rows.slice(0, -1)], rows.at(-1)]],
+    ['one moved to the end', (rows) => [[...rows.slice(1), rows[0]!], rows[0]]],
     [
       'one added in the middle',
-      (rows) => [...rows.slice(0, 20), ...rowsNamed(1, 'new'), ...rows.slice(20)],
+      (rows) => [[...rows.slice(0, 20), ...rowsNamed(1, 'new'), ...rows.slice(20)]],
+    ],
+    [
+      'one moved up to just before a new one',
+      (rows) => {
+        const last = rows.at(-1)!;
+        const wanted = [...rows.slice(0, BLOCK_ROWS), last, ...rowsNamed(1, 'new')];
+        return [[...wanted, ...rows.slice(BLOCK_ROWS, -1)], last];
+      },
     ],
   ])('%s: every other row stays in its block', (_, change) => {
     const rows = rowsNamed(BLOCK_ROWS * 3);
     const blocks = rowBlocks('rows');
     const first = blocks.place(rows);
     const parents = new Map(rows.map((row) => [row, row.parentElement]));
-    const wanted = change(rows);
-    const staying = wanted.filter(
-      (row) => parents.has(row) && row !== wanted[0] && row !== wanted.at(-1),
-    );
+    const [wanted, moved] = change(rows);
     const placed = blocks.place(wanted);
     expect(shown(placed)).toEqual(wanted.map((row) => row.id));
     expect(placed).toEqual(first);
-    for (const row of staying) expect(row.parentElement).toBe(parents.get(row));
+    for (const row of wanted) {
+      if (row !== moved && parents.has(row)) expect(row.parentElement).toBe(parents.get(row));
+    }
   });
 
   it('drops a block whose rows are all gone and leaves the others alone', () => {

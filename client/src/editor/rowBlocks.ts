@@ -64,6 +64,17 @@ export function longestRising(values: readonly number[]): boolean[] {
   return kept;
 }
 
+/** Whether the entries that are not below 0 never go down. */
+function inBlockOrder(values: readonly number[]): boolean {
+  let last = 0;
+  for (const value of values) {
+    if (value < 0) continue;
+    if (value < last) return false;
+    last = value;
+  }
+  return true;
+}
+
 /**
  * A sequence of rows held in blocks. `place` takes the rows wanted, in order, and answers the
  * blocks to show, in order; a block whose rows did not change is not touched.
@@ -80,7 +91,8 @@ export function rowBlocks(className: string): {
       const block = blockOf.get(row);
       return block ? indexOf.get(block)! : -1;
     });
-    const kept = longestRising(at);
+    // Usually every row is where it was, or gone: then all of them stay without a search.
+    const kept = inBlockOrder(at) ? at.map((block) => block >= 0) : longestRising(at);
     // A row that cannot stay joins the block of the nearest row before it that stays, or at
     // the start, the block of the first that stays.
     const firstKept = kept.indexOf(true);
