@@ -28,6 +28,11 @@ from harness import Profile, Program, wait_for, windows_named  # noqa: E402
 
 MAIN_TITLE = "Marlix Notes"
 FOCUSED = "document.activeElement && document.activeElement.matches({selector})"
+# What a wait for the focus says when it times out.
+FOCUS_STATE = """(() => { const a = document.activeElement; return {
+  focused: a ? a.tagName.toLowerCase() + (a.className ? '.' + String(a.className).split(' ').join('.') : '') : null,
+  hasFocus: document.hasFocus(), visibility: document.visibilityState, address: location.hash,
+  panels: document.querySelectorAll('.editor-panel').length }; })()"""
 
 
 def xdotool(*args):
@@ -111,6 +116,10 @@ class ShellCalls:
     def names(self):
         """The commands sent since the page last loaded."""
         return self.program.evaluate("window.__e2eShellCalls || []")
+
+    def stop(self):
+        """Takes the breakpoint away again, so the rest of the journey runs undebugged."""
+        self._call("Debugger.disable", {})
 
     def _call(self, method, params, events=None):
         """One inspector call on the harness's connection, keeping the events that came meanwhile
@@ -202,10 +211,14 @@ class Device:
         return self.program.wait_page(LIBRARY, timeout=timeout)
 
     def sign_in(self, sub=ACCOUNT["sub"], email=None, name=""):
-        """Signs in through the sign-in window and waits for the library: as one of the service's
-        seeded accounts (`sub`), or with an e-mail address, which makes the account on first use."""
+        """Signs in through the sign-in window and waits for the library and for the end of boot:
+        as one of the service's seeded accounts (`sub`), or with an e-mail address, which makes
+        the account on first use."""
         program = self.program
         program.wait_page(SIGN_IN_SCREEN, timeout=30)
+        # The client listens for the tray's and the shortcut's events only at the end of boot,
+        # a moment after the library shows (longer on a busy machine), and says "app_ready" then.
+        calls = ShellCalls(program)
         program.evaluate("[...document.querySelectorAll('button')]"
                          f".find(b => b.textContent === {json.dumps(SIGN_IN_BUTTON)}).click()")
         wait_for(lambda: windows_named(SIGN_IN_TITLE), timeout=20, what="the sign-in window")
@@ -221,7 +234,10 @@ class Device:
                 f" f.elements.name.value = {json.dumps(name)}; f.elements.email.value = {json.dumps(email)};"
                 " f.requestSubmit(); return true; })()")
         wait_for(lambda: not windows_named(SIGN_IN_TITLE), timeout=20, what="the sign-in window to close")
-        return self.library()
+        shown = self.library()
+        wait_for(lambda: "app_ready" in calls.names(), timeout=30, what='"app_ready": the end of boot')
+        calls.stop()
+        return shown
 
     def token(self):
         return self.program.evaluate("localStorage.getItem('marlix-notes-token')")
@@ -316,7 +332,11 @@ class DesktopTestCase(unittest.TestCase):
         return self.device.sign_in(**account)
 
     def wait_focus(self, selector, program=None):
-        (program or self.program).wait_page(FOCUSED.format(selector=json.dumps(selector)), timeout=20)
+        program = program or self.program
+        try:
+            program.wait_page(FOCUSED.format(selector=json.dumps(selector)), timeout=20)
+        except AssertionError:
+            raise AssertionError(f"{selector} never had the focus; the page: {program.evaluate(FOCUS_STATE)}") from None
 
 
 # -- real hands on one device's window: the pointer and the keyboard through the X server --------

@@ -109,6 +109,8 @@ class Program:
     # -- the page -------------------------------------------------------------------------
     def page_socket_path(self, url_part="app://localhost/"):
         def find():
+            if self.proc.poll() is not None:
+                raise AssertionError(f"the program ended (exit status {self.proc.returncode}) before its page showed")
             try:
                 html = urllib.request.urlopen(f"http://127.0.0.1:{self.port}/", timeout=2).read().decode()
             except OSError:
@@ -118,7 +120,8 @@ class Program:
                     return m.group(2)
             return None
 
-        return wait_for(find, what="the page in the inspector list")
+        # Generous: a program starting beside several others on a busy machine takes its time.
+        return wait_for(find, timeout=60, what="the page in the inspector list")
 
     def connect(self):
         path = self.page_socket_path(self._url_part)

@@ -80,8 +80,12 @@ async function boot(): Promise<void> {
   // The interface is usable from here on; the first sync and the invitations come when they come.
   parts.sync.startSync().catch(() => undefined);
   parts.library.loadInvites().catch(() => undefined);
-  await listenShell('quick-note', () => newNote('note'));
-  await listenShell('quick-list', () => newNote('list'));
+  // Side by side: each subscription is a round trip to the shell, and until both are made a
+  // shortcut pressed right after start opens nothing.
+  await Promise.all([
+    listenShell('quick-note', () => newNote('note')),
+    listenShell('quick-list', () => newNote('list')),
+  ]);
   document.addEventListener('signed-out', showSignedOutBanner, { once: true });
   // The shell waits for this from the client itself, so only its public interface carries it.
   if (isDesktop()) invokeShell('app_ready').catch(() => undefined);
