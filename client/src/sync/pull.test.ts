@@ -255,6 +255,46 @@ describe('pages', () => {
     expect(noteMap.has('n1')).toBe(true);
   });
 
+  it.each([
+    // Pages of 1 s each: the views redraw after 1, 2, 4, 8 and 16 s of pulling, and at the end.
+    ['a long pull redraws a few times, not once a page', 20, 1000, 6],
+    ['a quick pull redraws once, at its end', 20, 10, 1],
+  ])('%s', async (_case, count, pageMs, redraws) => {
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += pageMs));
+    const service = fakeService({
+      pull: (since) => {
+        const index = Number(since);
+        const notes = [entry(`n${index}`, { full: true, updates: [titleUpdate(`${index}`)] })];
+        return { ...emptyPage(String(index + 1)), notes, more: index + 1 < count };
+      },
+    });
+    const notices: ChangeNotice[] = [];
+    const stop = onNotesChanged((n) => notices.push(n));
+    await runSync();
+    // Every notice is delivered by the time the pull has ended, without waiting for a timer.
+    expect(notices).toHaveLength(redraws);
+    expect(service.calls().filter((call) => call.startsWith('GET /api/sync'))).toHaveLength(count);
+    expect(noteMap.size).toBe(count);
+    stop();
+    vi.mocked(performance.now).mockRestore();
+  });
+
+  it('delivers what it took in when a later page fails', async () => {
+    fakeService({
+      pull: (since) => {
+        if (since !== '0') return json(500, { error: 'broken' });
+        return { ...emptyPage('1'), notes: [entry('n1', { full: true })], more: true };
+      },
+    });
+    const notices: ChangeNotice[] = [];
+    const stop = onNotesChanged((n) => notices.push(n));
+    await runSync();
+    expect(syncStatus().status).toBe('error');
+    expect(notices).toEqual([{ note: 'n1' }]);
+    stop();
+  });
+
   it('goes on from the last page stored when a later page cannot be written', async () => {
     const note = (i: number) => entry(`n${i}`, { full: true, updates: [titleUpdate(`${i}`)] });
     const service = fakeService({

@@ -1,6 +1,6 @@
 /** Taking in what changed elsewhere, page by page after the stored cursor. */
 import { apiRequest } from '../account/apiRequest';
-import { notifyChange } from '../model/changes';
+import { holdChanges, notifyChange } from '../model/changes';
 import { deleteNoteLocally } from '../model/deleteNote';
 import { cancelSave, flushSaves, saveNote } from '../model/saving';
 import { putNotes, removeNotebook } from '../store/notesStore';
@@ -13,7 +13,33 @@ import type { PullPage } from './wire';
 /** Pages read by one run at most; the next run goes on from the stored cursor. */
 export const PULL_PAGES = 50;
 
+/**
+ * The least time between two redraws of the views during a pull. Each page would redraw them
+ * otherwise, and over thousands of notes a redraw of the list costs more than taking in the
+ * page; so the wait also grows with the pull, a redraw after as long again as the pull has
+ * taken so far, and a long pull redraws a few times rather than once a page.
+ */
+export const PULL_REDRAW_MS = 1000;
+
 export async function pull(): Promise<void> {
+  const started = performance.now();
+  let heldSince = started;
+  let release = holdChanges();
+  try {
+    await pullPages(() => {
+      const now = performance.now();
+      if (now - heldSince < Math.max(PULL_REDRAW_MS, heldSince - started)) return;
+      release();
+      release = holdChanges();
+      heldSince = now;
+    });
+  } finally {
+    release();
+  }
+}
+
+/** Reads the pages; `pageStored` runs after each page whose records and cursor are stored. */
+async function pullPages(pageStored: () => void): Promise<void> {
   let next = fetchPage(currentCursor());
   for (let pages = 0; pages < PULL_PAGES; pages++) {
     const page = await next;
@@ -42,6 +68,7 @@ export async function pull(): Promise<void> {
       page.cursor,
     );
     if (page.more !== true) return;
+    pageStored();
   }
 }
 
