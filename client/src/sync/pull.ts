@@ -38,38 +38,54 @@ export async function pull(): Promise<void> {
   }
 }
 
-/** Reads the pages; `pageStored` runs after each page whose records and cursor are stored. */
-async function pullPages(pageStored: () => void): Promise<void> {
+/**
+ * Reads the pages; `pageTaken` runs after each page but the last has been taken in. A page's
+ * write goes on while the next page is taken in: the web view stores it beside the script
+ * thread, which would wait for it otherwise.
+ */
+async function pullPages(pageTaken: () => void): Promise<void> {
   let next = fetchPage(currentCursor());
-  for (let pages = 0; pages < PULL_PAGES; pages++) {
-    const page = await next;
-    checkPage(page);
-    // The service answers the next page from this page's cursor alone, so it is on its way
-    // while this one is taken in and written.
-    if (page.more === true && pages + 1 < PULL_PAGES) next = fetchPage(page.cursor);
-    const notebookWrites = page.notebooks.map(applyNotebookEntry);
-    for (const entry of page.notes) {
-      if (!applyNoteEntry(entry)) await fetchNoteWhole(entry.id).catch(() => undefined);
+  let stored: Promise<void> = Promise.resolve();
+  try {
+    for (let pages = 0; pages < PULL_PAGES; pages++) {
+      const page = await next;
+      checkPage(page);
+      // The service answers the next page from this page's cursor alone, so it is on its way
+      // while this one is taken in and written.
+      if (page.more === true && pages + 1 < PULL_PAGES) next = fetchPage(page.cursor);
+      const notebookWrites = page.notebooks.map(applyNotebookEntry);
+      for (const entry of page.notes) {
+        if (!applyNoteEntry(entry)) await fetchNoteWhole(entry.id).catch(() => undefined);
+      }
+      for (const id of page.gone) {
+        if (noteMap.has(id)) await deleteNoteLocally(id);
+      }
+      for (const id of page.goneNotebooks) {
+        notebookMap.delete(id);
+        await removeNotebook(id);
+        notifyChange({ all: true });
+      }
+      if (page.invites === true) syncHandlers.invites();
+      // Pages are stored in order: a page whose predecessor failed to be stored is not, and
+      // the cursor stays before both.
+      await stored;
+      // Every record the page changed reaches the store before or with the cursor that covers
+      // it, so a page closed in between cannot skip a change.
+      stored = writePage(
+        page.notes.map((entry) => entry.id),
+        notebookWrites,
+        page.cursor,
+      );
+      // Its failure waits for the await above or below.
+      stored.catch(() => undefined);
+      if (page.more !== true) break;
+      pageTaken();
     }
-    for (const id of page.gone) {
-      if (noteMap.has(id)) await deleteNoteLocally(id);
-    }
-    for (const id of page.goneNotebooks) {
-      notebookMap.delete(id);
-      await removeNotebook(id);
-      notifyChange({ all: true });
-    }
-    if (page.invites === true) syncHandlers.invites();
-    // Every record the page changed reaches the store before or with the cursor that covers
-    // it, so a page closed in between cannot skip a change.
-    await writePage(
-      page.notes.map((entry) => entry.id),
-      notebookWrites,
-      page.cursor,
-    );
-    if (page.more !== true) return;
-    pageStored();
+  } catch (failure) {
+    await stored.catch(() => undefined);
+    throw failure;
   }
+  await stored;
 }
 
 /**
