@@ -280,6 +280,40 @@ describe('pages', () => {
     vi.mocked(performance.now).mockRestore();
   });
 
+  it('takes in the next page while a page is stored, and writes each note once, with its page', async () => {
+    const note = (i: number) => entry(`n${i}`, { full: true, updates: [titleUpdate(`${i}`)] });
+    fakeService({
+      pull: (since) => {
+        const index = Number(since);
+        return { ...emptyPage(String(index + 1)), notes: [note(index)], more: index < 2 };
+      },
+    });
+    const actual = vi.mocked(store.putNotes).getMockImplementation()!;
+    // The first page's write takes a second, longer than a save waits.
+    vi.mocked(store.putNotes).mockImplementationOnce(async (...args) => {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      return actual(...args);
+    });
+    vi.mocked(store.putNote).mockClear();
+    vi.mocked(store.putNotes).mockClear();
+    const run = runSync();
+    await vi.advanceTimersByTimeAsync(500);
+    // The second page is in memory while the first is still being stored.
+    expect(noteMap.has('n1')).toBe(true);
+    expect(await kvGet('cursor')).toBeUndefined();
+    await vi.advanceTimersByTimeAsync(1000);
+    await run;
+    expect(store.putNote).not.toHaveBeenCalled();
+    expect(
+      vi.mocked(store.putNotes).mock.calls.map(([notes, kv]) => [notes.map((n) => n.id), kv]),
+    ).toEqual([
+      [['n0'], { key: 'cursor', value: '1' }],
+      [['n1'], { key: 'cursor', value: '2' }],
+      [['n2'], { key: 'cursor', value: '3' }],
+    ]);
+    expect(await kvGet('cursor')).toBe('3');
+  });
+
   it('delivers what it took in when a later page fails', async () => {
     fakeService({
       pull: (since) => {

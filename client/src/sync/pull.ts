@@ -8,6 +8,7 @@ import { noteMap, notebookMap } from '../store/workingSet';
 import { adoptCursor, currentCursor, CURSOR_KEY } from './cursor';
 import { applyNoteEntry, applyNotebookEntry, fetchNoteWhole } from './entries';
 import { syncHandlers } from './engine/handlers';
+import type { NoteRecord } from '../model/records';
 import type { PullPage } from './wire';
 
 /** Pages read by one run at most; the next run goes on from the stored cursor. */
@@ -66,18 +67,16 @@ async function pullPages(pageTaken: () => void): Promise<void> {
         notifyChange({ all: true });
       }
       if (page.invites === true) syncHandlers.invites();
-      // Pages are stored in order: a page whose predecessor failed to be stored is not, and
-      // the cursor stays before both.
-      await stored;
+      // The page's own write covers its notes: no save of theirs may fire meanwhile.
+      const notes = pageNotes(page.notes.map((entry) => entry.id));
+      const previous = stored;
       // Every record the page changed reaches the store before or with the cursor that covers
       // it, so a page closed in between cannot skip a change.
-      stored = writePage(
-        page.notes.map((entry) => entry.id),
-        notebookWrites,
-        page.cursor,
-      );
-      // Its failure waits for the await above or below.
+      stored = writePage(notes, notebookWrites, page.cursor, previous);
+      // Its failure waits for the await below or in the next round.
       stored.catch(() => undefined);
+      // One page's write in flight at a time.
+      await previous;
       if (page.more !== true) break;
       pageTaken();
     }
@@ -88,23 +87,31 @@ async function pullPages(pageTaken: () => void): Promise<void> {
   await stored;
 }
 
-/**
- * Writes the page's notes and its cursor in one transaction, rather than a transaction per
- * note, which the flush would make: a first pull writes thousands, and each transaction costs
- * the web view milliseconds. Other scheduled saves and the notebooks are written first. When
- * the transaction fails, every note of it is scheduled again and the cursor stays where it was.
- */
-async function writePage(
-  ids: string[],
-  notebookWrites: Promise<void>[],
-  cursor: string,
-): Promise<void> {
+/** The notes of a page still here, once each, their scheduled saves cancelled. */
+function pageNotes(ids: string[]): NoteRecord[] {
   const notes = [...new Set(ids)].flatMap((id) => {
     const note = noteMap.get(id);
     return note ? [note] : [];
   });
   for (const note of notes) cancelSave(note.id);
+  return notes;
+}
+
+/**
+ * Writes the page's notes and its cursor in one transaction, rather than a transaction per
+ * note, which the flush would make: a first pull writes thousands, and each transaction costs
+ * the web view milliseconds. The previous page's write, other scheduled saves and the
+ * notebooks come first. When any of them fails, every note of the page is scheduled again and
+ * the cursor stays where it was, so pages are stored in order.
+ */
+async function writePage(
+  notes: NoteRecord[],
+  notebookWrites: Promise<void>[],
+  cursor: string,
+  previous: Promise<void>,
+): Promise<void> {
   try {
+    await previous;
     await flushSaves();
     await Promise.all(notebookWrites);
     await putNotes(notes, { key: CURSOR_KEY, value: cursor });
