@@ -41,10 +41,7 @@ def measure(bench, count, memory=True):
         times = desktop.evaluate(PAGE_UP)
         drawn_s = (times["now"] - times["up"]) / 1000
         exec_s = time.monotonic() - desktop.started
-        floors = [page_bench(desktop, f"timeGetAll({database!r}, 'notes')")["ms"] for _ in range(3)]
-        floor_s = sorted(floors)[1] / 1000
-        figures.append(Figure(f"cached start, page up to {count} notes drawn", drawn_s, "s", floor_s, 1.15,
-                              f"start of the program to drawn {exec_s:.2f} s"))
+        # Memory before the floor's reads, whose records would otherwise lie about as garbage.
         if memory:
             time.sleep(SETTLE_S)
             pss = smaps_total(desktop.pid) / 1024
@@ -56,6 +53,10 @@ def measure(bench, count, memory=True):
             figures.append(Figure(f"PSS of all processes with {count} notes", pss, "MiB", bare_pss(bench), 1.25,
                                   f"MiB by process: {parts}; web process by kind: {kinds}; "
                                   f"all after a full collection {collected}"))
+        floors = [page_bench(desktop, f"timeGetAll({database!r}, 'notes')")["ms"] for _ in range(3)]
+        floor_s = sorted(floors)[1] / 1000
+        figures.insert(0, Figure(f"cached start, page up to {count} notes drawn", drawn_s, "s", floor_s, 1.15,
+                                 f"start of the program to drawn {exec_s:.2f} s"))
         figures.extend(search_keystrokes(desktop, count))
     finally:
         desktop.stop()

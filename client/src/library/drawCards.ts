@@ -2,6 +2,7 @@ import type { NotePreview, NoteRecord, Person, RegisterMap, Role } from '../mode
 import { noteMap } from '../store/workingSet';
 import { cardLayout, mainElement, searchText } from '../frame/state/frameState';
 import { el } from '../ui/el';
+import { placeChildren } from '../ui/placeChildren';
 import { notebookName, onNotebookAddress } from './cardChips';
 import { noteCard } from './noteCard';
 
@@ -24,6 +25,31 @@ interface CachedCard {
 }
 
 const cards = new Map<string, CachedCard>();
+/**
+ * How many cards the cache holds per search: a search typed further has none yet, and then no
+ * note past the first few is looked up at all.
+ */
+const cardsPerSearch = new Map<string, number>();
+
+function countCard(search: string, by: number): void {
+  const count = (cardsPerSearch.get(search) ?? 0) + by;
+  if (count > 0) cardsPerSearch.set(search, count);
+  else cardsPerSearch.delete(search);
+}
+
+function keepCard(id: string, card: CachedCard): void {
+  const before = cards.get(id);
+  if (before) countCard(before.inputs.search, -1);
+  cards.set(id, card);
+  countCard(card.inputs.search, 1);
+}
+
+function dropCard(id: string): void {
+  const before = cards.get(id);
+  if (!before) return;
+  cards.delete(id);
+  countCard(before.inputs.search, -1);
+}
 
 function inputsOf(note: NoteRecord, search: string, onNotebook: boolean): CardInputs {
   const { preview, f, u, people, role } = note;
@@ -70,7 +96,7 @@ function cardOf(note: NoteRecord, search: string, onNotebook: boolean): HTMLElem
     return cached.element;
   }
   const element = noteCard(note, search);
-  cards.set(note.id, { inputs, signature, element });
+  keepCard(note.id, { inputs, signature, element });
   return element;
 }
 
@@ -226,36 +252,8 @@ function fillSlice(): void {
 
 /** Drops the cards and slots of notes that are gone. */
 export function pruneCards(): void {
-  for (const id of cards.keys()) if (!noteMap.has(id)) cards.delete(id);
+  for (const id of [...cards.keys()]) if (!noteMap.has(id)) dropCard(id);
   for (const slot of slots.values()) if (slot.ids.some((id) => !noteMap.has(id))) forget(slot);
-}
-
-/**
- * Makes the block's children exactly these elements, in order. What the block already holds
- * at its start and at its end stays where it is; only the part between is replaced. A card may
- * have moved to another block since (a note pinned, say), so the block's own children count.
- */
-function placeChildren(block: HTMLElement, elements: readonly HTMLElement[]): void {
-  const children = block.children;
-  const count = children.length;
-  let start = 0;
-  while (start < count && start < elements.length && children[start] === elements[start]) {
-    start += 1;
-  }
-  let end = 0;
-  while (
-    end < count - start &&
-    end < elements.length - start &&
-    children[count - 1 - end] === elements[elements.length - 1 - end]
-  ) {
-    end += 1;
-  }
-  if (start === count && start === elements.length) return;
-  const next = end > 0 ? children[count - end]! : null;
-  for (let i = count - end - 1; i >= start; i--) children[i]!.remove();
-  const between = elements.slice(start, elements.length - end);
-  if (next) next.before(...between);
-  else block.append(...between);
 }
 
 /** The block of the last drawing per place in the list, kept while it shows the same cards. */
@@ -265,9 +263,10 @@ const blocks = new Map<string, DrawnBlock>();
  * A block of the notes' cards in the current layout ("cards grid" or "cards rows"), reusing
  * built cards. `place` names where in the list the block goes, so that a block showing the
  * same cards as last time is itself kept. Past the first `BUILT_AT_ONCE` notes, those without
- * a built card wait in slots (see there).
+ * a built card wait in slots (see there). Afterwards the cards and slots of notes that are gone
+ * are dropped, unless the caller does that itself (`prune` false).
  */
-export function drawCards(notes: readonly NoteRecord[], place = 'all'): HTMLElement {
+export function drawCards(notes: readonly NoteRecord[], place = 'all', prune = true): HTMLElement {
   const search = searchText();
   const onNotebook = onNotebookAddress();
   const elements: HTMLElement[] = [];
@@ -280,11 +279,16 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all'): HTMLElem
     elements.push(slot.element);
     run = [];
   };
+  // Counted before this drawing builds any: each note comes once, so the cards built below for
+  // the first notes are never the ones looked for further down.
+  const anyBuilt = cardsPerSearch.has(search);
   notes.forEach((note, index) => {
     const card =
       index < BUILT_AT_ONCE
         ? cardOf(note, search, onNotebook)
-        : builtCard(note, search, onNotebook);
+        : anyBuilt
+          ? builtCard(note, search, onNotebook)
+          : null;
     if (card) {
       endRun();
       elements.push(card);
@@ -294,7 +298,7 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all'): HTMLElem
     }
   });
   endRun();
-  pruneCards();
+  if (prune) pruneCards();
   const className = cardLayout() === 'list' ? 'cards rows' : 'cards grid';
   const last = blocks.get(place);
   let drawn: DrawnBlock;

@@ -13,9 +13,10 @@ import {
 } from '../frame/state/frameState';
 import { viewTitle } from '../frame/views/viewTitle';
 import { el } from '../ui/el';
+import { placeChildren } from '../ui/placeChildren';
 import { theComposer } from './composer';
 import { onNotebookAddress } from './cardChips';
-import { drawCards } from './drawCards';
+import { drawCards, pruneCards } from './drawCards';
 import { emptyNotice } from './emptyNotice';
 import { inviteBanner } from './invites';
 import { headSignature, listHead } from './listHead';
@@ -78,15 +79,31 @@ function composes(view: ViewSpec, search: string): boolean {
   return view.kind !== 'notebook' || notebookMap.get(view.id)?.role !== 'viewer';
 }
 
+/** The pinned and the other notes of an answer's list, kept with the list. */
+const sectionsOf = new WeakMap<NoteRecord[], { pinned: NoteRecord[]; others: NoteRecord[] }>();
+function sections(notes: NoteRecord[]): { pinned: NoteRecord[]; others: NoteRecord[] } {
+  let found = sectionsOf.get(notes);
+  if (!found) {
+    found = { pinned: [], others: [] };
+    for (const note of notes) {
+      (fieldValue(note.u, 'pinned') === true ? found.pinned : found.others).push(note);
+    }
+    sectionsOf.set(notes, found);
+  }
+  return found;
+}
+
 function noteParts(view: ViewSpec, notes: NoteRecord[]): HTMLElement[] {
-  if (!SECTIONED.has(view.kind)) return [drawCards(notes)];
-  const pinned = notes.filter((note) => fieldValue(note.u, 'pinned') === true);
-  const others = notes.filter((note) => fieldValue(note.u, 'pinned') !== true);
-  if (pinned.length === 0) return [drawCards(others, 'others')];
+  // Cards of notes that are gone are dropped once per change of the records (see `notesOf`),
+  // not on every keystroke: it is a look at every card and slot.
+  const cardsOf = (some: NoteRecord[], place?: string) => drawCards(some, place, false);
+  if (!SECTIONED.has(view.kind)) return [cardsOf(notes)];
+  const { pinned, others } = sections(notes);
+  if (pinned.length === 0) return [cardsOf(others, 'others')];
   return [
     section('Pinned'),
-    drawCards(pinned, 'pinned'),
-    ...(others.length > 0 ? [section('Others'), drawCards(others, 'others')] : []),
+    cardsOf(pinned, 'pinned'),
+    ...(others.length > 0 ? [section('Others'), cardsOf(others, 'others')] : []),
   ];
 }
 
@@ -137,9 +154,12 @@ function answerOf(view: ViewSpec, search: string): NoteRecord[] {
     }
     // Among the earlier answer's notes, in its order, those with every term are the query's
     // own answer: a note without an earlier term cannot have all of these.
-    const notes = narrowest
-      ? narrowest.notes.filter((note) => hasEvery(note, terms))
-      : queryNotes(view, search);
+    const narrowed = narrowest?.notes.filter((note) => hasEvery(note, terms));
+    // The same notes as the earlier answer are its very list, whose parts are known already.
+    const notes =
+      narrowed && narrowed.length === narrowest!.notes.length
+        ? narrowest!.notes
+        : (narrowed ?? queryNotes(view, search));
     if (answers.size >= ANSWERS_KEPT) answers.delete(answers.keys().next().value!);
     answer = { view: viewKey, terms, notes };
     answers.set(key, answer);
@@ -154,17 +174,13 @@ function notesOf(view: ViewSpec, search: string): { notes: NoteRecord[]; parts: 
   if (!same) {
     answers.clear();
     takeListInputs();
+    pruneCards();
   }
   const notes = answerOf(view, search);
   const parts = notes.length > 0 ? noteParts(view, notes) : [];
   drawnNotes = { key, notes, parts };
   return drawnNotes;
 }
-
-/** Whether the main element already holds exactly these children, in this order. */
-const holds = (main: Element, parts: readonly Element[]): boolean =>
-  main.children.length === parts.length &&
-  parts.every((part, index) => main.children[index] === part);
 
 /**
  * Redraws the main list: head, invitations, composer, hints, and the view's notes as cards or
@@ -194,9 +210,7 @@ export function drawList(): void {
     parts.push(...cardParts);
   }
 
-  if (holds(main, parts)) return;
-  const offset = main.scrollTop;
-  main.replaceChildren(...parts);
-  // Setting the offset lays the whole list out at once; at the top there is nothing to keep.
-  if (offset > 0) main.scrollTop = offset;
+  // In place: taking the card blocks out and back would lose the scroll offset, and reading it
+  // first would make the web view lay out the cards changed above at once, inside the redraw.
+  placeChildren(main, parts);
 }

@@ -4,6 +4,7 @@
 #include "framework/gtk/g_object_ptr.h"
 #include "framework/gtk/gtk_file_drop.h"
 #include "framework/gtk/gtk_page_bridge.h"
+#include "framework/gtk/gtk_rendering.h"
 #include "framework/gtk/gtk_web_context.h"
 
 namespace framework::gtk {
@@ -26,6 +27,7 @@ GtkWebWindow::GtkWebWindow(App& app, const WindowConfig& config)
     auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                          content.get(), nullptr));
+    choose_rendering(view_);
     has_bridge_ = window_has_page_bridge(app.context(), config);
     if (has_bridge_) install_page_bridge(app, view_, label_);
     if (config.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
