@@ -38,10 +38,12 @@ let deliveryArranged = false;
 function arrangeDelivery(): void {
   if (deliveryArranged || holds > 0) return;
   deliveryArranged = true;
-  setTimeout(() => {
-    deliveryArranged = false;
-    if (holds === 0) deliver();
-  }, 0);
+  setTimeout(deliverArranged, 0);
+}
+
+function deliverArranged(): void {
+  deliveryArranged = false;
+  if (holds === 0) deliver();
 }
 
 /**
