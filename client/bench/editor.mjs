@@ -79,9 +79,19 @@ try {
   await tab.evaluate((id) => window.benchOpen(id), list);
   await tab.click('#open');
   await tab.locator('.checklist .item-check').first().waitFor();
+  // Ticking moves the item away from the unticked rows (the ticked ones are hidden), so the
+  // first box is always another unticked item. The box is found by the page's own query and
+  // clicked where it is: a locator's click walks every element of the page in script to find
+  // it, and that work and its garbage would land in the ticks measured.
+  const tickFirst = async () => {
+    const { x, y } = await tab.evaluate(() => {
+      const box = document.querySelector('.checklist .item-check').getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    });
+    await tab.mouse.click(x, y);
+  };
   for (let i = 0; i < TICKS; i++) {
-    // Ticking moves the item away from the unticked rows; the next first one is another.
-    await tab.locator('.checklist .item:not(.done) .item-check').first().click();
+    await tickFirst();
     await tab.waitForFunction((n) => window.benchSamples.tick.length >= n, i + 1, {
       polling: 'raf',
     });
@@ -92,7 +102,7 @@ try {
     await cdp.send('Profiler.enable');
     await cdp.send('Profiler.start');
     for (let i = 0; i < 5; i++) {
-      await tab.locator('.checklist .item:not(.done) .item-check').first().click();
+      await tickFirst();
       await tab.waitForFunction((n) => window.benchSamples.tick.length >= n, TICKS + i + 1, {
         polling: 'raf',
       });

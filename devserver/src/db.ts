@@ -126,6 +126,8 @@ CREATE TABLE IF NOT EXISTS feed (
   PRIMARY KEY (sub, kind, id)
 );
 CREATE INDEX IF NOT EXISTS feed_by_seq ON feed(sub, seq);
+-- Everyone's row of one thing, read at each change of it.
+CREATE INDEX IF NOT EXISTS feed_by_thing ON feed(kind, id);
 
 CREATE TABLE IF NOT EXISTS push_subscriptions (
   endpoint TEXT PRIMARY KEY,
@@ -145,10 +147,29 @@ CREATE TABLE IF NOT EXISTS reminders_fired (
 export function openDb(dataDir: string): Db {
   mkdirSync(dataDir, { recursive: true });
   const db = new Database(join(dataDir, 'notes.sqlite3'));
+  keepStatements(db);
   db.pragma('journal_mode = WAL');
   db.pragma('synchronous = NORMAL');
   db.exec(SCHEMA);
   return db;
+}
+
+/**
+ * Compiles each SQL text once. The handlers prepare their statements where they use them, and
+ * compiling costs more than running one of them, many times over in a push of a hundred notes.
+ * Nothing here iterates a statement lazily, so one statement may serve every caller.
+ */
+function keepStatements(db: Db): void {
+  const compile = db.prepare.bind(db);
+  const kept = new Map<string, Database.Statement>();
+  db.prepare = ((sql: string) => {
+    let statement = kept.get(sql);
+    if (!statement) {
+      statement = compile(sql);
+      kept.set(sql, statement);
+    }
+    return statement;
+  }) as Db['prepare'];
 }
 
 export function getMeta(db: Db, key: string): string | undefined {

@@ -406,12 +406,19 @@ def centre_of(device, expression, timeout=20):
 
 
 def point_at(device, expression):
-    """Moves the pointer onto the element, over the device's window brought forward."""
+    """Moves the pointer onto the element, over the device's window brought forward. The place
+    is looked at again once the pointer is there, until it holds still: a page still filling
+    in (an answer from the service arriving, say) moves what lies below what it adds."""
     window = bring_forward(device)
-    x, y = centre_of(device, expression)
-    if os.environ.get("MARLIX_E2E_VERBOSE"):
-        sys.stderr.write(f"pointer at {x},{y} for {expression}\n")
-    xdotool("mousemove", "--sync", "--window", window, str(x), str(y))
+    at = None
+    for _ in range(10):
+        place = centre_of(device, expression)
+        if place == at:
+            break
+        x, y = at = place
+        if os.environ.get("MARLIX_E2E_VERBOSE"):
+            sys.stderr.write(f"pointer at {x},{y} for {expression}\n")
+        xdotool("mousemove", "--sync", "--window", window, str(x), str(y))
     return window
 
 

@@ -134,6 +134,9 @@ class OutAndInTest(DesktopTestCase):
         click(self.device, "[...document.querySelectorAll('[role=menuitem]')]"
                        ".find(e => e.textContent.trim() === 'Settings, import and export')")
         program.wait_page(f"!!{SETTINGS}?.querySelector('.import-out')")
+        # The account and the sessions fill in when the service answers, moving what lies below.
+        program.wait_page(f"[...{SETTINGS}.querySelectorAll('.account-info, .sessions')]"
+                          ".every(e => e.textContent !== 'Loading…')", timeout=30)
 
     def import_file(self, button, path, outcome):
         """Picks the file for an import in the native file dialog and waits for the outcome line."""
@@ -371,7 +374,7 @@ class OutAndInTest(DesktopTestCase):
           const c = document.querySelector('.main .card[aria-label="Bike ride"]');
           const img = c?.querySelector('img.card-img');
           return c && img?.naturalWidth ? [c.dataset.colour, c.textContent, img.naturalWidth] : null;
-        })()""")
+        })()""", timeout=30)
         self.assertEqual(ride[0], "darkblue")
         self.assertIn("Forty miles", ride[1])
         self.assertIn("Tea at the top", ride[1])

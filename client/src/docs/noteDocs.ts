@@ -160,7 +160,9 @@ export function applyRemoteUpdates(note: NoteRecord, updates: Uint8Array[], full
   // What the service sent counts as acknowledged.
   note.acked = mergeStateVectors(note.acked, Y.encodeStateVectorFromUpdate(merged));
   if (!open) {
-    const doc = new Y.Doc();
+    // A guid given rather than made: a random one costs dozens of calls of the random source,
+    // for each note of a pull, and this document is dropped at once.
+    const doc = new Y.Doc({ guid: note.id });
     try {
       // In two steps, so that the second tells whether the service sent anything new.
       Y.applyUpdate(doc, state, REMOTE_ORIGIN);

@@ -1,13 +1,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { REMOTE_ORIGIN } from '../docs/origin';
-import {
-  checklistEditor,
-  ITEM_DRAG_TYPE,
-  newItem,
-  placeChildren,
-  type ChecklistHandle,
-} from './checklist';
+import { checklistEditor, ITEM_DRAG_TYPE, newItem, type ChecklistHandle } from './checklist';
+import { placeChildren } from './rowBlocks';
 
 interface Row {
   text: string;
@@ -371,6 +366,82 @@ describe('redrawing', () => {
     const [first, second] = [...container.querySelectorAll('.item')];
     expect(first).toBe(b);
     expect(second).toBe(c);
+  });
+
+  const tick = (id: string, checked = true) => {
+    const box = container.querySelector<HTMLInputElement>(`.item[data-row="${id}"] .item-check`)!;
+    box.checked = checked;
+    box.dispatchEvent(new Event('change'));
+  };
+  const rowsById = () =>
+    new Map(
+      [...container.querySelectorAll<HTMLElement>('.item')].map((row) => [row.dataset['row'], row]),
+    );
+  const ids = (doc: Y.Doc) =>
+    (doc.getArray('items').toJSON() as { id: string }[]).map((item) => item.id);
+
+  it('ticks in a long list move one row and leave the others, the focus and the caret', () => {
+    const doc = docWith(Array.from({ length: 100 }, (_, index) => ({ text: `Item ${index}` })));
+    mount(doc);
+    const before = rowsById();
+    // Typed into first, so its row shows a text the item has only since the last drawing.
+    const typed = field(50);
+    caretAt(typed, 6);
+    typed.value = 'Item 5x0';
+    typed.setSelectionRange(7, 7);
+    typed.dispatchEvent(new Event('input'));
+    const [first, , third] = ids(doc);
+    tick(first!);
+    tick(third!);
+    const after = rowsById();
+    expect(after.size).toBe(98);
+    for (const [id, row] of after) expect(row).toBe(before.get(id));
+    expect(document.activeElement).toBe(typed);
+    expect([typed.value, typed.selectionStart]).toEqual(['Item 5x0', 7]);
+    expect(container.querySelector('.ticked-toggle')!.textContent).toBe('2 ticked items');
+    // Unticked again, the item comes back at its place in the array.
+    container.querySelector<HTMLButtonElement>('.ticked-toggle')!.click();
+    tick(third!, false);
+    expect(
+      fields()
+        .slice(0, 3)
+        .map((text) => text.value),
+    ).toEqual(['Item 1', 'Item 2', 'Item 3']);
+    expect(fields().at(-1)!.value).toBe('Item 0');
+  });
+
+  it('draws what another device changed after local ticks', () => {
+    const doc = docWith(Array.from({ length: 60 }, (_, index) => ({ text: `Item ${index}` })));
+    mount(doc);
+    const other = new Y.Doc();
+    Y.applyUpdate(other, Y.encodeStateAsUpdate(doc));
+    const [first] = ids(doc);
+    tick(first!);
+    const theirs = other.getArray<Y.Map<unknown>>('items');
+    other.transact(() => {
+      theirs.get(40).set('text', 'Changed there');
+      theirs.get(41).set('checked', true);
+      theirs.get(42).set('indent', 1);
+    });
+    Y.applyUpdate(doc, Y.encodeStateAsUpdate(other), REMOTE_ORIGIN);
+    const row = (index: number) => rowsById().get(ids(doc)[index]);
+    expect(row(40)!.querySelector('textarea')!.value).toBe('Changed there');
+    expect(row(41)).toBeUndefined();
+    expect(row(42)!.classList.contains('indented')).toBe(true);
+    expect(container.querySelector('.ticked-toggle')!.textContent).toBe('2 ticked items');
+    expect(fields()).toHaveLength(58);
+    // Then items added and removed there: the rows follow the array again.
+    other.transact(() => {
+      theirs.insert(10, [newItem('Added there')]);
+      theirs.delete(21, 1);
+    });
+    Y.applyUpdate(doc, Y.encodeStateAsUpdate(other), REMOTE_ORIGIN);
+    tick(ids(doc)[2]!);
+    const shownTexts = fields().map((text) => text.value);
+    expect(shownTexts).toHaveLength(57);
+    expect(shownTexts.slice(7, 11)).toEqual(['Item 9', 'Added there', 'Item 10', 'Item 11']);
+    expect(shownTexts).not.toContain('Item 20');
+    expect(shownTexts).not.toContain('Item 2');
   });
 
   it.each([

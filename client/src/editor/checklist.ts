@@ -9,6 +9,7 @@ import { REMOTE_ORIGIN } from '../docs/origin';
 import { el } from '../ui/el';
 import { iconBtn } from '../ui/iconBtn';
 import { icon } from '../ui/icons';
+import { placeChildren, rowBlocks } from './rowBlocks';
 
 /** The drag data type that carries an item's id. */
 export const ITEM_DRAG_TYPE = 'text/x-item';
@@ -36,41 +37,6 @@ const textOf = (item: Item): string => String(item.get('text') ?? '');
 const isTicked = (item: Item): boolean => item.get('checked') === true;
 const indentOf = (item: Item): number => (Number(item.get('indent')) ? 1 : 0);
 
-/**
- * Makes the parent's children exactly the wanted nodes, in order, moving as few as it can: a
- * node that stays where it was is not touched (it keeps its focus and its laid-out size).
- */
-export function placeChildren(parent: Element, wanted: readonly Element[]): void {
-  const keep = new Set<Element>(wanted);
-  for (const child of [...parent.children]) if (!keep.has(child)) child.remove();
-  // Walked by siblings: indexing the live child list after each move costs a walk of its own.
-  let current = parent.firstElementChild;
-  for (const node of wanted) {
-    if (current === node) {
-      current = node.nextElementSibling;
-    } else if (current && current.nextElementSibling === node) {
-      // One node moved away from here: send it to the end, where its turn will fetch it.
-      parent.append(current);
-      current = node.nextElementSibling;
-    } else {
-      parent.insertBefore(node, current);
-    }
-  }
-}
-
-/** Indexes of items whose id an earlier item already has, last first (ready for deleting). */
-export function duplicateIndexes(items: readonly Item[]): number[] {
-  const seen = new Set<string>();
-  const later: number[] = [];
-  items.forEach((item, index) => {
-    const id = idOf(item);
-    if (id === '') return;
-    if (seen.has(id)) later.push(index);
-    else seen.add(id);
-  });
-  return later.reverse();
-}
-
 function sizeField(field: HTMLTextAreaElement): void {
   sizeFields([field]);
 }
@@ -90,21 +56,41 @@ function sizeFields(fields: readonly HTMLTextAreaElement[]): void {
   });
 }
 
-/** Whether the browser tells when the content of a row kept off-screen starts being drawn. */
+/** Whether the browser tells when the content of a block kept off-screen starts being drawn. */
 const toldWhenDrawn = (): boolean =>
   typeof window !== 'undefined' && 'ContentVisibilityAutoStateChangeEvent' in window;
 
 /**
- * Fields whose rows are not drawn yet (the style sheet lets the browser skip rows out of view).
- * Measuring one of them lays the page out just for it, so a long list measured at once would be
- * laid out once per row: they are measured when their row comes into view instead.
+ * Fields whose rows are not drawn yet (the style sheet lets the browser skip blocks of rows out
+ * of view). Measuring one of them lays the page out just for it, so a long list measured at once
+ * would be laid out once per row: they are measured when their block comes into view instead.
  */
 function notDrawnYet(fields: readonly HTMLTextAreaElement[]): Set<HTMLTextAreaElement> {
-  const row = fields[0]?.closest('.item');
-  if (!row || !toldWhenDrawn() || getComputedStyle(row).contentVisibility !== 'auto') {
+  const block = fields[0]?.closest(`.${ROW_BLOCK}`);
+  if (!block || !toldWhenDrawn() || getComputedStyle(block).contentVisibility !== 'auto') {
     return new Set();
   }
   return new Set(fields.filter((field) => !field.checkVisibility({ contentVisibilityAuto: true })));
+}
+
+/** The class of the blocks that hold the rows (see rowBlocks). */
+const ROW_BLOCK = 'item-rows';
+
+/** What a row shows of its item. */
+interface Shown {
+  id: string;
+  text: string;
+  ticked: boolean;
+  indent: number;
+}
+
+/** A drawn row, with the values it was last found to show. */
+interface DrawnRow {
+  element: HTMLElement;
+  field: HTMLTextAreaElement;
+  shown: Shown;
+  /** The drawing that last showed it; 0 until it is first shown. */
+  drawnIn: number;
 }
 
 export function checklistEditor(
@@ -117,16 +103,38 @@ export function checklistEditor(
   let showTicked = false;
   let pending: { id: string; offset: number } | undefined;
 
-  const indexOf = (id: string): number => items.toArray().findIndex((item) => idOf(item) === id);
+  /**
+   * Each item map's values as last read. The observer drops the entry of every map a
+   * transaction changed, so a redraw reads only the items that changed since the last one: a
+   * tick in a list of thousands reads one item, not every one.
+   */
+  const known = new WeakMap<Item, Shown>();
+  /** The array's maps as last read, until the observer sees the array itself change. */
+  let order: Item[] | undefined;
+  const shownOf = (item: Item): Shown => {
+    let shown = known.get(item);
+    if (!shown) {
+      shown = {
+        id: idOf(item),
+        text: textOf(item),
+        ticked: isTicked(item),
+        indent: indentOf(item),
+      };
+      known.set(item, shown);
+    }
+    return shown;
+  };
+
+  const indexOf = (id: string): number =>
+    items.toArray().findIndex((item) => shownOf(item).id === id);
   const itemOf = (id: string): Item | undefined =>
-    items.toArray().find((item) => idOf(item) === id);
+    items.toArray().find((item) => shownOf(item).id === id);
 
   /** The item texts in the list, by the order of the rows. */
   const fields = (): HTMLTextAreaElement[] => [
     ...list.querySelectorAll<HTMLTextAreaElement>('textarea.item-text'),
   ];
-  const fieldOf = (id: string): HTMLTextAreaElement | undefined =>
-    fields().find((field) => field.dataset['item'] === id);
+  const fieldOf = (id: string): HTMLTextAreaElement | undefined => rows.get(id)?.field;
 
   const focusedField = (): HTMLTextAreaElement | undefined => {
     const active = document.activeElement;
@@ -138,96 +146,124 @@ export function checklistEditor(
   };
 
   /**
-   * Two devices that move one item at the same time each insert a new map with its id, and both
-   * survive the merge. Every device drops the later copies, which are the same ones everywhere
-   * once the devices agree. Answers whether anything was dropped.
+   * The items in order, unticked and ticked apart, each id once. Two devices that move one item
+   * at the same time each insert a new map with its id, and both survive the merge: the later
+   * copies are left out here, and their indexes given (last first, ready for deleting).
    */
-  const dropDuplicates = (): boolean => {
-    if (readOnly) return false;
-    const later = duplicateIndexes(items.toArray());
-    if (later.length === 0) return false;
+  const shownItems = (): { unticked: Item[]; ticked: Item[]; copies: number[] } => {
+    const unticked: Item[] = [];
+    const ticked: Item[] = [];
+    const copies: number[] = [];
+    if (order) {
+      // The same maps in the same order as last time, each id once: only ticks can differ.
+      for (const item of order) (shownOf(item).ticked ? ticked : unticked).push(item);
+      return { unticked, ticked, copies };
+    }
+    const all = items.toArray();
+    const seen = new Set<string>();
+    all.forEach((item, index) => {
+      const { id, ticked: done } = shownOf(item);
+      if (id !== '') {
+        if (seen.has(id)) {
+          copies.unshift(index);
+          return;
+        }
+        seen.add(id);
+      }
+      (done ? ticked : unticked).push(item);
+    });
+    if (copies.length === 0) order = all;
+    return { unticked, ticked, copies };
+  };
+
+  /**
+   * Every device drops the later copies, which are the same ones everywhere once the devices
+   * agree. Answers whether anything was dropped.
+   */
+  const dropCopies = (copies: readonly number[]): boolean => {
+    if (readOnly || copies.length === 0) return false;
     doc.transact(() => {
-      for (const index of later) items.delete(index, 1);
+      for (const index of copies) items.delete(index, 1);
     });
     return true;
   };
 
-  const shownItems = (): { unticked: Item[]; ticked: Item[] } => {
-    const seen = new Set<string>();
-    const unticked: Item[] = [];
-    const ticked: Item[] = [];
-    for (const item of items.toArray()) {
-      const id = idOf(item);
-      if (id !== '' && seen.has(id)) continue;
-      seen.add(id);
-      (isTicked(item) ? ticked : unticked).push(item);
+  const untickedBlocks = rowBlocks(ROW_BLOCK);
+  const tickedBlocks = rowBlocks(ROW_BLOCK);
+  const addButton =
+    !readOnly &&
+    el(
+      'button',
+      { type: 'button', class: 'add-item', onclick: () => addItem() },
+      icon('plus', 18),
+      'List item',
+    );
+  let toggle: { element: HTMLElement; count: number; open: boolean } | undefined;
+  const toggleFor = (count: number): HTMLElement => {
+    if (toggle?.count !== count || toggle.open !== showTicked) {
+      const label = `${count} ticked item${count === 1 ? '' : 's'}`;
+      const element = toggle?.element ?? el('button', { type: 'button', class: 'ticked-toggle' });
+      if (!toggle) {
+        element.addEventListener('click', () => {
+          showTicked = !showTicked;
+          render();
+        });
+      }
+      // Changed in place: it stays where the pointer or the keyboard focus may be.
+      element.setAttribute('aria-expanded', String(showTicked));
+      if (toggle?.open === showTicked) element.lastChild!.textContent = label;
+      else element.replaceChildren(icon(showTicked ? 'down' : 'next', 16), label);
+      toggle = { element, count, open: showTicked };
     }
-    return { unticked, ticked };
+    return toggle.element;
   };
 
   const render = (): void => {
+    const { unticked, ticked, copies } = shownItems();
     // The deletion renders again through the observer.
-    if (dropDuplicates()) return;
+    if (dropCopies(copies)) return;
     const active = focusedField();
     const remembered = active && {
       id: active.dataset['item'] ?? '',
       offset: active.selectionStart ?? 0,
     };
-    const { unticked, ticked } = shownItems();
     const built: HTMLTextAreaElement[] = [];
+    drawing += 1;
     const shownRow = (item: Item): HTMLElement => {
-      const { element, fresh } = rowFor(item);
-      if (fresh) built.push(element.querySelector('textarea')!);
-      return element;
+      const drawn = rowFor(item);
+      if (drawn.drawnIn === 0) built.push(drawn.field);
+      drawn.drawnIn = drawing;
+      return drawn.element;
     };
-    const wanted: HTMLElement[] = [
-      ...unticked.map(shownRow),
-      ...(readOnly
-        ? []
-        : [
-            el(
-              'button',
-              { type: 'button', class: 'add-item', onclick: addItem },
-              icon('plus', 18),
-              'List item',
-            ),
-          ]),
-      ...(ticked.length > 0
-        ? [
-            el(
-              'button',
-              {
-                type: 'button',
-                class: 'ticked-toggle',
-                'aria-expanded': String(showTicked),
-                onclick: () => {
-                  showTicked = !showTicked;
-                  render();
-                },
-              },
-              icon(showTicked ? 'down' : 'next', 16),
-              `${ticked.length} ticked item${ticked.length === 1 ? '' : 's'}`,
-            ),
-          ]
-        : []),
-      ...(showTicked ? ticked.map(shownRow) : []),
-    ];
-    placeChildren(list, wanted);
-    for (const [id, cached] of rows) if (!cached.element.isConnected) rows.delete(id);
-    requestAnimationFrame(() => sizeBuilt(built.filter((field) => field.isConnected)));
+    const untickedRows = unticked.map(shownRow);
+    const tickedRows = showTicked ? ticked.map(shownRow) : [];
+    placeChildren(list, [
+      ...untickedBlocks.place(untickedRows),
+      ...(addButton ? [addButton] : []),
+      ...(ticked.length > 0 ? [toggleFor(ticked.length)] : []),
+      ...tickedBlocks.place(tickedRows),
+    ]);
+    for (const [id, drawn] of rows) if (drawn.drawnIn !== drawing) rows.delete(id);
+    if (built.length > 0) {
+      requestAnimationFrame(() => sizeBuilt(built.filter((field) => field.isConnected)));
+    }
     const target = pending ?? remembered;
     pending = undefined;
     if (target) {
       const field = fieldOf(target.id);
       if (field) {
         const offset = Math.min(target.offset, field.value.length);
-        field.focus();
-        field.setSelectionRange(offset, offset);
+        // A row that stayed keeps its focus: focusing again would only cost the page a
+        // redraw of the caret.
+        if (document.activeElement !== field) field.focus();
+        if (field.selectionStart !== offset || field.selectionEnd !== offset) {
+          field.setSelectionRange(offset, offset);
+        }
       }
     }
   };
 
-  /** Fields built while their row was out of view, measured when it comes into view. */
+  /** Fields built while their block was out of view, measured when it comes into view. */
   const unsized = new WeakSet<HTMLTextAreaElement>();
   const sizeBuilt = (built: HTMLTextAreaElement[]): void => {
     const later = notDrawnYet(built);
@@ -239,8 +275,9 @@ export function checklistEditor(
     'contentvisibilityautostatechange',
     (event) => {
       if ((event as ContentVisibilityAutoStateChangeEvent).skipped) return;
-      const field = (event.target as Element).querySelector<HTMLTextAreaElement>('.item-text');
-      if (field && unsized.delete(field)) sizeField(field);
+      const inBlock = (event.target as Element).querySelectorAll<HTMLTextAreaElement>('.item-text');
+      const waiting = [...inBlock].filter((field) => unsized.delete(field));
+      if (waiting.length > 0) sizeFields(waiting);
     },
     true,
   );
@@ -379,41 +416,33 @@ export function checklistEditor(
     }
   };
 
-  /** The rows drawn last, by item id, with the values each shows. */
-  const rows = new Map<
-    string,
-    {
-      element: HTMLElement;
-      field: HTMLTextAreaElement;
-      text: string;
-      ticked: boolean;
-      indent: number;
-    }
-  >();
+  /** The rows drawn last, by item id. */
+  const rows = new Map<string, DrawnRow>();
+  let drawing = 0;
 
   /**
-   * The item's row: the one drawn before when it still shows the same values (and its field
-   * the same text), so a rebuild leaves the other rows, their layout and an ongoing input
-   * alone; else a new one.
+   * The item's row: the one drawn before when it still shows the same values (its field the
+   * item's text, as after typing in it), so a rebuild leaves the other rows, their layout and
+   * an ongoing input alone; else a new one. An item unchanged since its row was last found
+   * current is not looked at again.
    */
-  const rowFor = (item: Item): { element: HTMLElement; fresh: boolean } => {
-    const id = idOf(item);
-    const text = textOf(item);
-    const ticked = isTicked(item);
-    const indent = indentOf(item);
-    const cached = rows.get(id);
+  const rowFor = (item: Item): DrawnRow => {
+    const shown = shownOf(item);
+    const cached = rows.get(shown.id);
+    if (cached && cached.shown === shown) return cached;
     if (
       cached &&
-      cached.text === text &&
-      cached.ticked === ticked &&
-      cached.indent === indent &&
-      cached.field.value === text
+      cached.shown.ticked === shown.ticked &&
+      cached.shown.indent === shown.indent &&
+      cached.field.value === shown.text
     ) {
-      return { element: cached.element, fresh: false };
+      cached.shown = shown;
+      return cached;
     }
     const element = row(item);
-    rows.set(id, { element, field: element.querySelector('textarea')!, text, ticked, indent });
-    return { element, fresh: true };
+    const drawn = { element, field: element.querySelector('textarea')!, shown, drawnIn: 0 };
+    rows.set(shown.id, drawn);
+    return drawn;
   };
 
   const row = (item: Item): HTMLElement => {
@@ -512,6 +541,10 @@ export function checklistEditor(
     events: Y.YEvent<Y.AbstractType<unknown>>[],
     transaction: Y.Transaction,
   ): void => {
+    for (const event of events) {
+      if (event.target === items) order = undefined;
+      else if (event.target instanceof Y.Map) known.delete(event.target);
+    }
     if (needsRender(events, transaction)) render();
   };
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { notifyChange, onNotesChanged, type ChangeNotice } from './changes';
+import { holdChanges, notifyChange, onNotesChanged, type ChangeNotice } from './changes';
 
 describe('change notices', () => {
   let received: ChangeNotice[];
@@ -54,6 +54,32 @@ describe('change notices', () => {
     vi.runAllTimers();
     expect(calls).toEqual(['first', 'second', 'second']);
     stopSecond();
+  });
+
+  it('holds changes over many tasks and delivers them as one notice at the last release', () => {
+    const outer = holdChanges();
+    notifyChange({ note: 'a' });
+    vi.runAllTimers();
+    const inner = holdChanges();
+    notifyChange({ note: 'a' });
+    inner();
+    inner();
+    vi.runAllTimers();
+    expect(received).toEqual([]);
+    notifyChange({ notebook: 'b' });
+    outer();
+    expect(received).toEqual([{ all: true }]);
+    // Released: the next change goes as before, once its task has ended.
+    notifyChange({ note: 'c' });
+    expect(received).toEqual([{ all: true }]);
+    vi.runAllTimers();
+    expect(received).toEqual([{ all: true }, { note: 'c' }]);
+  });
+
+  it('delivers nothing at a release when nothing changed meanwhile', () => {
+    holdChanges()();
+    vi.runAllTimers();
+    expect(received).toEqual([]);
   });
 
   it('still tells the other listeners when one throws, and reports the error', () => {

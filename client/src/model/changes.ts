@@ -22,16 +22,45 @@ export function onNotesChanged(listener: ChangeListener): () => void {
 
 /**
  * Records a change for delivery once the current task has ended, so that a burst of changes
- * costs each listener one redraw.
+ * costs each listener one redraw. While changes are held, delivery waits for the release.
  */
 export function notifyChange(change: ChangeNotice): void {
-  if (!batch) {
-    batch = { notes: new Set(), notebooks: new Set(), all: false };
-    setTimeout(deliver, 0);
-  }
+  batch ??= { notes: new Set(), notebooks: new Set(), all: false };
   if ('all' in change) batch.all = true;
   else if ('note' in change) batch.notes.add(change.note);
   else batch.notebooks.add(change.notebook);
+  arrangeDelivery();
+}
+
+let holds = 0;
+let deliveryArranged = false;
+
+function arrangeDelivery(): void {
+  if (deliveryArranged || holds > 0) return;
+  deliveryArranged = true;
+  setTimeout(deliverArranged, 0);
+}
+
+function deliverArranged(): void {
+  deliveryArranged = false;
+  if (holds === 0) deliver();
+}
+
+/**
+ * Holds the delivery of changes over many tasks, until the operation answered is called; the
+ * last release delivers what was held at once, as one notice. A pull of thousands of notes,
+ * page after page, would otherwise redraw every view once per page, and over a long list each
+ * redraw costs more than the page.
+ */
+export function holdChanges(): () => void {
+  holds += 1;
+  let released = false;
+  return () => {
+    if (released) return;
+    released = true;
+    holds -= 1;
+    if (holds === 0) deliver();
+  };
 }
 
 function deliver(): void {

@@ -6,20 +6,35 @@ import { createNote } from './create';
 import { deleteNoteLocally } from './deleteNote';
 import { onLocalChange } from './localChange';
 import type { NoteRecord } from './records';
-import { flushSaves, saveNote, scheduledSaves } from './saving';
+import { cancelSave, flushSaves, saveNote, scheduledSaves } from './saving';
 import { setNoteField } from './setters';
 
 vi.mock('../store/notesStore', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../store/notesStore')>();
-  return { ...actual, putNote: vi.fn(actual.putNote) };
+  return { ...actual, putNote: vi.fn(actual.putNote), putNotes: vi.fn(actual.putNotes) };
 });
 
 const putNote = vi.mocked(store.putNote);
+const putNotes = vi.mocked(store.putNotes);
 let accounts = 0;
 
 /** Waits for every write started so far, failed ones included. */
 async function writesDone(): Promise<void> {
-  await Promise.allSettled(putNote.mock.results.map((result) => result.value));
+  await Promise.allSettled(
+    [...putNote.mock.results, ...putNotes.mock.results].map((result) => result.value),
+  );
+}
+
+/** The ids of each write made so far, one list per transaction. */
+function transactions(): string[][] {
+  const writes: [number, string[]][] = [
+    ...putNote.mock.calls.map(([note], i) => [putNote.mock.invocationCallOrder[i]!, [note.id]]),
+    ...putNotes.mock.calls.map(([notes], i) => [
+      putNotes.mock.invocationCallOrder[i]!,
+      notes.map((note) => note.id),
+    ]),
+  ] as [number, string[]][];
+  return writes.sort((a, b) => a[0] - b[0]).map(([, ids]) => ids);
 }
 
 async function stored(id: string): Promise<NoteRecord | undefined> {
@@ -39,6 +54,7 @@ afterEach(async () => {
   await writesDone();
   noteMap.clear();
   putNote.mockClear();
+  putNotes.mockClear();
   onLocalChange(() => undefined);
   vi.useRealTimers();
 });
@@ -87,6 +103,77 @@ describe('debounced saving', () => {
     expect(putNote).toHaveBeenCalledTimes(1);
     await expect(putNote.mock.results[0]!.value).rejects.toThrow("isn't open");
     expect(noteMap.get(note.id)).toBe(note);
+  });
+});
+
+describe('saves that fall due together', () => {
+  it('writes the notes scheduled together in one transaction, and no note early', async () => {
+    const together = [createNote(), createNote(), createNote()];
+    vi.advanceTimersByTime(100);
+    const later = createNote();
+    vi.advanceTimersByTime(150);
+    await writesDone();
+    expect(transactions()).toEqual([together.map((note) => note.id)]);
+    vi.advanceTimersByTime(99);
+    expect(transactions()).toHaveLength(1);
+    vi.advanceTimersByTime(1);
+    await writesDone();
+    expect(transactions()).toEqual([together.map((note) => note.id), [later.id]]);
+    for (const note of [...together, later]) expect(await stored(note.id)).toBeDefined();
+    expect(scheduledSaves()).toBe(0);
+  });
+
+  it('takes along a note whose time has come while its own timer waits', async () => {
+    const first = createNote();
+    vi.advanceTimersByTime(100);
+    const second = createNote();
+    // A busy page: the clock runs ahead of the timers, so the first timer runs late, when the
+    // second note has had its quiet time too.
+    vi.setSystemTime(Date.now() + 200);
+    vi.advanceTimersByTime(150);
+    await writesDone();
+    expect(transactions()).toEqual([[first.id, second.id]]);
+    expect(scheduledSaves()).toBe(0);
+    vi.advanceTimersByTime(1000);
+    await writesDone();
+    expect(transactions()).toHaveLength(1);
+  });
+
+  it.each([
+    ['deleted', (note: NoteRecord) => void deleteNoteLocally(note.id)],
+    ['replaced', (note: NoteRecord) => void noteMap.set(note.id, { ...note, edited: 1 })],
+    ['cancelled', (note: NoteRecord) => cancelSave(note.id)],
+  ])('leaves out a note %s meanwhile and writes the others', async (_, change) => {
+    const [kept, dropped, alsoKept] = [createNote(), createNote(), createNote()];
+    change(dropped!);
+    vi.advanceTimersByTime(250);
+    await writesDone();
+    expect(transactions().flat()).toEqual([kept!.id, alsoKept!.id]);
+    expect(await stored(kept!.id)).toBeDefined();
+  });
+
+  it('postpones a note changed again, without holding back the others', async () => {
+    const [changed, other] = [createNote(), createNote()];
+    vi.advanceTimersByTime(200);
+    setNoteField(changed!, 'colour', 'sage');
+    vi.advanceTimersByTime(50);
+    await writesDone();
+    expect(transactions()).toEqual([[other!.id]]);
+    vi.advanceTimersByTime(200);
+    await writesDone();
+    expect(transactions()).toEqual([[other!.id], [changed!.id]]);
+    expect((await stored(changed!.id))?.f['colour']?.v).toBe('sage');
+  });
+
+  it('ignores a failed write of several notes and keeps them changed in memory', async () => {
+    const notes = [createNote(), createNote()];
+    await store.deleteStore(`saving-${accounts}`);
+    vi.advanceTimersByTime(250);
+    await writesDone();
+    expect(putNotes).toHaveBeenCalledTimes(1);
+    await expect(putNotes.mock.results[0]!.value).rejects.toThrow("isn't open");
+    for (const note of notes) expect(noteMap.get(note.id)).toBe(note);
+    expect(scheduledSaves()).toBe(0);
   });
 });
 

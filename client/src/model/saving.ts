@@ -1,33 +1,63 @@
-import { putNote } from '../store/notesStore';
+import { putNote, putNotes } from '../store/notesStore';
 import { noteMap } from '../store/workingSet';
 import type { NoteRecord } from './records';
 
 /** Quiet time after a note's last change before its record is written. */
 export const SAVE_DELAY_MS = 250;
 
-const timers = new Map<string, ReturnType<typeof setTimeout>>();
+interface ScheduledSave {
+  note: NoteRecord;
+  timer: ReturnType<typeof setTimeout>;
+  /** When the write falls due (Date.now() time). */
+  due: number;
+}
 
-/** Schedules the record's write, postponing any write already scheduled for the note. */
+const scheduled = new Map<string, ScheduledSave>();
+
+/**
+ * Schedules the record's write, postponing any write already scheduled for the note. Writes
+ * that fall due together (a push acknowledges a hundred notes at once) go in one transaction:
+ * each costs the web view milliseconds of its own.
+ */
 export function saveNote(note: NoteRecord): void {
   const id = note.id;
-  clearTimeout(timers.get(id));
-  timers.set(
-    id,
-    setTimeout(() => {
-      timers.delete(id);
-      // A note deleted or replaced meanwhile is not written back.
-      if (noteMap.get(id) !== note) return;
-      // A failed write is ignored: the record stays changed and pending in memory and is
-      // written again at its next change.
-      putNote(note).catch(() => undefined);
-    }, SAVE_DELAY_MS),
-  );
+  cancelSave(id);
+  const timer = setTimeout(() => writeDue(id), SAVE_DELAY_MS);
+  scheduled.set(id, { note, timer, due: Date.now() + SAVE_DELAY_MS });
 }
 
 /** Forgets a scheduled write without making it. */
 export function cancelSave(id: string): void {
-  clearTimeout(timers.get(id));
-  timers.delete(id);
+  const save = scheduled.get(id);
+  if (!save) return;
+  clearTimeout(save.timer);
+  scheduled.delete(id);
+}
+
+/**
+ * One note's timer fired: it is written together with every other note whose time has come
+ * too and whose own timer has not run yet. A note that has had its quiet time is never held
+ * back and one that has not is never written early. A clock set back only keeps the others
+ * waiting for their own timers.
+ */
+function writeDue(firedId: string): void {
+  const now = Date.now();
+  const notes: NoteRecord[] = [];
+  for (const [id, save] of [...scheduled]) {
+    if (id !== firedId && save.due > now) continue;
+    cancelSave(id);
+    // A note deleted or replaced meanwhile is not written back.
+    if (noteMap.get(id) === save.note) notes.push(save.note);
+  }
+  // A failed write is ignored: the records stay changed and pending in memory and are written
+  // again at their next change.
+  write(notes).catch(() => undefined);
+}
+
+/** A lone note is put on its own; several go in one transaction, all or none. */
+function write(notes: NoteRecord[]): Promise<void> {
+  if (notes.length === 0) return Promise.resolve();
+  return notes.length === 1 ? putNote(notes[0]!) : putNotes(notes);
 }
 
 /**
@@ -37,15 +67,15 @@ export function cancelSave(id: string): void {
  * not yet reached.
  */
 export async function flushSaves(): Promise<void> {
-  for (const id of [...timers.keys()]) {
-    if (!timers.has(id)) continue;
+  for (const id of [...scheduled.keys()]) {
+    if (!scheduled.has(id)) continue;
     cancelSave(id);
     const note = noteMap.get(id);
     if (!note) continue;
     try {
       await putNote(note);
     } catch (error) {
-      if (!timers.has(id) && noteMap.get(id) === note) saveNote(note);
+      if (!scheduled.has(id) && noteMap.get(id) === note) saveNote(note);
       throw error;
     }
   }
@@ -53,5 +83,5 @@ export async function flushSaves(): Promise<void> {
 
 /** Number of writes still scheduled; for tests and sign-out's bookkeeping. */
 export function scheduledSaves(): number {
-  return timers.size;
+  return scheduled.size;
 }

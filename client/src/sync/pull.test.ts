@@ -255,6 +255,80 @@ describe('pages', () => {
     expect(noteMap.has('n1')).toBe(true);
   });
 
+  it.each([
+    // Pages of 1 s each: the views redraw after 1, 2, 4, 8 and 16 s of pulling, and at the end.
+    ['a long pull redraws a few times, not once a page', 20, 1000, 6],
+    ['a quick pull redraws once, at its end', 20, 10, 1],
+  ])('%s', async (_case, count, pageMs, redraws) => {
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += pageMs));
+    const service = fakeService({
+      pull: (since) => {
+        const index = Number(since);
+        const notes = [entry(`n${index}`, { full: true, updates: [titleUpdate(`${index}`)] })];
+        return { ...emptyPage(String(index + 1)), notes, more: index + 1 < count };
+      },
+    });
+    const notices: ChangeNotice[] = [];
+    const stop = onNotesChanged((n) => notices.push(n));
+    await runSync();
+    // Every notice is delivered by the time the pull has ended, without waiting for a timer.
+    expect(notices).toHaveLength(redraws);
+    expect(service.calls().filter((call) => call.startsWith('GET /api/sync'))).toHaveLength(count);
+    expect(noteMap.size).toBe(count);
+    stop();
+    vi.mocked(performance.now).mockRestore();
+  });
+
+  it('takes in the next page while a page is stored, and writes each note once, with its page', async () => {
+    const note = (i: number) => entry(`n${i}`, { full: true, updates: [titleUpdate(`${i}`)] });
+    fakeService({
+      pull: (since) => {
+        const index = Number(since);
+        return { ...emptyPage(String(index + 1)), notes: [note(index)], more: index < 2 };
+      },
+    });
+    const actual = vi.mocked(store.putNotes).getMockImplementation()!;
+    // The first page's write takes a second, longer than a save waits.
+    vi.mocked(store.putNotes).mockImplementationOnce(async (...args) => {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      return actual(...args);
+    });
+    vi.mocked(store.putNote).mockClear();
+    vi.mocked(store.putNotes).mockClear();
+    const run = runSync();
+    await vi.advanceTimersByTimeAsync(500);
+    // The second page is in memory while the first is still being stored.
+    expect(noteMap.has('n1')).toBe(true);
+    expect(await kvGet('cursor')).toBeUndefined();
+    await vi.advanceTimersByTimeAsync(1000);
+    await run;
+    expect(store.putNote).not.toHaveBeenCalled();
+    expect(
+      vi.mocked(store.putNotes).mock.calls.map(([notes, kv]) => [notes.map((n) => n.id), kv]),
+    ).toEqual([
+      [['n0'], { key: 'cursor', value: '1' }],
+      [['n1'], { key: 'cursor', value: '2' }],
+      [['n2'], { key: 'cursor', value: '3' }],
+    ]);
+    expect(await kvGet('cursor')).toBe('3');
+  });
+
+  it('delivers what it took in when a later page fails', async () => {
+    fakeService({
+      pull: (since) => {
+        if (since !== '0') return json(500, { error: 'broken' });
+        return { ...emptyPage('1'), notes: [entry('n1', { full: true })], more: true };
+      },
+    });
+    const notices: ChangeNotice[] = [];
+    const stop = onNotesChanged((n) => notices.push(n));
+    await runSync();
+    expect(syncStatus().status).toBe('error');
+    expect(notices).toEqual([{ note: 'n1' }]);
+    stop();
+  });
+
   it('goes on from the last page stored when a later page cannot be written', async () => {
     const note = (i: number) => entry(`n${i}`, { full: true, updates: [titleUpdate(`${i}`)] });
     const service = fakeService({

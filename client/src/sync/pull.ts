@@ -1,6 +1,6 @@
 /** Taking in what changed elsewhere, page by page after the stored cursor. */
 import { apiRequest } from '../account/apiRequest';
-import { notifyChange } from '../model/changes';
+import { holdChanges, notifyChange } from '../model/changes';
 import { deleteNoteLocally } from '../model/deleteNote';
 import { cancelSave, flushSaves, saveNote } from '../model/saving';
 import { putNotes, removeNotebook } from '../store/notesStore';
@@ -8,60 +8,110 @@ import { noteMap, notebookMap } from '../store/workingSet';
 import { adoptCursor, currentCursor, CURSOR_KEY } from './cursor';
 import { applyNoteEntry, applyNotebookEntry, fetchNoteWhole } from './entries';
 import { syncHandlers } from './engine/handlers';
+import type { NoteRecord } from '../model/records';
 import type { PullPage } from './wire';
 
 /** Pages read by one run at most; the next run goes on from the stored cursor. */
 export const PULL_PAGES = 50;
 
+/**
+ * The least time between two redraws of the views during a pull. Each page would redraw them
+ * otherwise, and over thousands of notes a redraw of the list costs more than taking in the
+ * page; so the wait also grows with the pull, a redraw after as long again as the pull has
+ * taken so far, and a long pull redraws a few times rather than once a page.
+ */
+export const PULL_REDRAW_MS = 1000;
+
 export async function pull(): Promise<void> {
-  let next = fetchPage(currentCursor());
-  for (let pages = 0; pages < PULL_PAGES; pages++) {
-    const page = await next;
-    checkPage(page);
-    // The service answers the next page from this page's cursor alone, so it is on its way
-    // while this one is taken in and written.
-    if (page.more === true && pages + 1 < PULL_PAGES) next = fetchPage(page.cursor);
-    const notebookWrites = page.notebooks.map(applyNotebookEntry);
-    for (const entry of page.notes) {
-      if (!applyNoteEntry(entry)) await fetchNoteWhole(entry.id).catch(() => undefined);
-    }
-    for (const id of page.gone) {
-      if (noteMap.has(id)) await deleteNoteLocally(id);
-    }
-    for (const id of page.goneNotebooks) {
-      notebookMap.delete(id);
-      await removeNotebook(id);
-      notifyChange({ all: true });
-    }
-    if (page.invites === true) syncHandlers.invites();
-    // Every record the page changed reaches the store before or with the cursor that covers
-    // it, so a page closed in between cannot skip a change.
-    await writePage(
-      page.notes.map((entry) => entry.id),
-      notebookWrites,
-      page.cursor,
-    );
-    if (page.more !== true) return;
+  const started = performance.now();
+  let heldSince = started;
+  let release = holdChanges();
+  try {
+    await pullPages(() => {
+      const now = performance.now();
+      if (now - heldSince < Math.max(PULL_REDRAW_MS, heldSince - started)) return;
+      release();
+      release = holdChanges();
+      heldSince = now;
+    });
+  } finally {
+    release();
   }
 }
 
 /**
- * Writes the page's notes and its cursor in one transaction, rather than a transaction per
- * note, which the flush would make: a first pull writes thousands, and each transaction costs
- * the web view milliseconds. Other scheduled saves and the notebooks are written first. When
- * the transaction fails, every note of it is scheduled again and the cursor stays where it was.
+ * Reads the pages; `pageTaken` runs after each page but the last has been taken in. A page's
+ * write goes on while the next page is taken in: the web view stores it beside the script
+ * thread, which would wait for it otherwise.
  */
-async function writePage(
-  ids: string[],
-  notebookWrites: Promise<void>[],
-  cursor: string,
-): Promise<void> {
+async function pullPages(pageTaken: () => void): Promise<void> {
+  let next = fetchPage(currentCursor());
+  let stored: Promise<void> = Promise.resolve();
+  try {
+    for (let pages = 0; pages < PULL_PAGES; pages++) {
+      const page = await next;
+      checkPage(page);
+      // The service answers the next page from this page's cursor alone, so it is on its way
+      // while this one is taken in and written.
+      if (page.more === true && pages + 1 < PULL_PAGES) next = fetchPage(page.cursor);
+      const notebookWrites = page.notebooks.map(applyNotebookEntry);
+      for (const entry of page.notes) {
+        if (!applyNoteEntry(entry)) await fetchNoteWhole(entry.id).catch(() => undefined);
+      }
+      for (const id of page.gone) {
+        if (noteMap.has(id)) await deleteNoteLocally(id);
+      }
+      for (const id of page.goneNotebooks) {
+        notebookMap.delete(id);
+        await removeNotebook(id);
+        notifyChange({ all: true });
+      }
+      if (page.invites === true) syncHandlers.invites();
+      // The page's own write covers its notes: no save of theirs may fire meanwhile.
+      const notes = pageNotes(page.notes.map((entry) => entry.id));
+      const previous = stored;
+      // Every record the page changed reaches the store before or with the cursor that covers
+      // it, so a page closed in between cannot skip a change.
+      stored = writePage(notes, notebookWrites, page.cursor, previous);
+      // Its failure waits for the await below or in the next round.
+      stored.catch(() => undefined);
+      // One page's write in flight at a time.
+      await previous;
+      if (page.more !== true) break;
+      pageTaken();
+    }
+  } catch (failure) {
+    await stored.catch(() => undefined);
+    throw failure;
+  }
+  await stored;
+}
+
+/** The notes of a page still here, once each, their scheduled saves cancelled. */
+function pageNotes(ids: string[]): NoteRecord[] {
   const notes = [...new Set(ids)].flatMap((id) => {
     const note = noteMap.get(id);
     return note ? [note] : [];
   });
   for (const note of notes) cancelSave(note.id);
+  return notes;
+}
+
+/**
+ * Writes the page's notes and its cursor in one transaction, rather than a transaction per
+ * note, which the flush would make: a first pull writes thousands, and each transaction costs
+ * the web view milliseconds. The previous page's write, other scheduled saves and the
+ * notebooks come first. When any of them fails, every note of the page is scheduled again and
+ * the cursor stays where it was, so pages are stored in order.
+ */
+async function writePage(
+  notes: NoteRecord[],
+  notebookWrites: Promise<void>[],
+  cursor: string,
+  previous: Promise<void>,
+): Promise<void> {
   try {
+    await previous;
     await flushSaves();
     await Promise.all(notebookWrites);
     await putNotes(notes, { key: CURSOR_KEY, value: cursor });

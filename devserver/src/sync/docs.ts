@@ -1,6 +1,14 @@
 import * as Y from 'yjs';
 import { badRequest } from '../http/errors.ts';
 
+/**
+ * A document to work on here and drop. Its guid is never stored or sent, and making a random
+ * one costs dozens of calls of the random source per document, for each note of a push.
+ */
+function scratchDoc(): Y.Doc {
+  return new Y.Doc({ guid: 'scratch' });
+}
+
 /** The update of a new, empty document. */
 export const EMPTY_STATE: Uint8Array = Y.encodeStateAsUpdate(new Y.Doc());
 
@@ -43,7 +51,7 @@ export function applyUpdates(
   updates: Uint8Array[],
 ): { state: Uint8Array; changed: boolean } {
   if (updates.length === 0) return { state, changed: false };
-  const doc = new Y.Doc();
+  const doc = scratchDoc();
   try {
     Y.applyUpdate(doc, state);
     let integrated = false;
@@ -74,7 +82,7 @@ export function mergeUpdates(updates: Uint8Array[]): Uint8Array {
 
 /** The title text of a note document ("" when it has none). */
 export function noteTitle(state: Uint8Array): string {
-  const doc = new Y.Doc();
+  const doc = scratchDoc();
   try {
     Y.applyUpdate(doc, state);
     return doc.getText('title').toString().trim();
