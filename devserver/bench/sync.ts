@@ -10,6 +10,7 @@ import * as Y from 'yjs';
 import { openDb } from '../src/db.ts';
 import { applyPush, parsePush } from '../src/sync/push.ts';
 import { pull } from '../src/sync/pull.ts';
+import { pushedNote } from '../../client/bench/pushedNote.mjs';
 
 const NOTES = 10_000;
 const CHANGED = 1_000;
@@ -27,18 +28,6 @@ function newDoc(i: number): Y.Doc {
 
 function base64(bytes: Uint8Array): string {
   return Buffer.from(bytes).toString('base64');
-}
-
-function fields(t: number) {
-  return {
-    f: {
-      kind: { v: 'note', t },
-      colour: { v: 'default', t },
-      notebook: { v: null, t },
-      binned: { v: false, t },
-    },
-    u: { pinned: { v: false, t }, archived: { v: false, t }, tags: { v: ['bench'], t } },
-  };
 }
 
 /** Pushes the notes a hundred at a time, as the client does; answers the handler's time in ms. */
@@ -77,7 +66,7 @@ try {
   const seeded = Array.from({ length: NOTES }, (_, i) => {
     docs.push(newDoc(i));
     ids.push(crypto.randomUUID());
-    return { id: ids[i], ...fields(t), updates: [base64(Y.encodeStateAsUpdate(docs[i]!))] };
+    return { ...pushedNote(base64(Y.encodeStateAsUpdate(docs[i]!)), t), id: ids[i] };
   });
   console.log('\nnotes service, sync handling on its own');
   line(`push of ${NOTES} new notes into one account`, pushAll(db, seeded));
@@ -87,11 +76,9 @@ try {
     return { id: ids[i], f: {}, u: {}, updates: [base64(Y.encodeStateAsUpdate(doc, before))] };
   });
   line(`push of ${CHANGED} edited notes`, pushAll(db, edited));
-  const created = Array.from({ length: CHANGED }, (_, i) => ({
-    id: crypto.randomUUID(),
-    ...fields(t),
-    updates: [base64(Y.encodeStateAsUpdate(newDoc(NOTES + i)))],
-  }));
+  const created = Array.from({ length: CHANGED }, (_, i) =>
+    pushedNote(base64(Y.encodeStateAsUpdate(newDoc(NOTES + i))), t),
+  );
   line(`push of ${CHANGED} new notes, sent whole`, pushAll(db, created));
   let cursor = 0;
   let pages = 0;
