@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
 import { REMOTE_ORIGIN } from '../docs/origin';
 import { checklistEditor, ITEM_DRAG_TYPE, newItem, type ChecklistHandle } from './checklist';
-import { placeChildren } from './rowBlocks';
+import { placeChildren } from '../ui/placeChildren';
 
 interface Row {
   text: string;

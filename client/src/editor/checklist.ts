@@ -9,7 +9,8 @@ import { REMOTE_ORIGIN } from '../docs/origin';
 import { el } from '../ui/el';
 import { iconBtn } from '../ui/iconBtn';
 import { icon } from '../ui/icons';
-import { placeChildren, rowBlocks } from './rowBlocks';
+import { placeChildren } from '../ui/placeChildren';
+import { rowBlocks } from './rowBlocks';
 
 /** The drag data type that carries an item's id. */
 export const ITEM_DRAG_TYPE = 'text/x-item';

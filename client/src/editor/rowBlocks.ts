@@ -5,6 +5,7 @@
  * the block it is in wherever the order allows, so a row that stays is never moved.
  */
 import { el } from '../ui/el';
+import { placeChildren } from '../ui/placeChildren';
 
 /** Rows a new block is filled with. */
 export const BLOCK_ROWS = 16;
@@ -15,28 +16,6 @@ interface Block {
   element: HTMLElement;
   /** Its rows as last placed, in order. */
   rows: HTMLElement[];
-}
-
-/**
- * Makes the parent's children exactly the wanted nodes, in order, moving as few as it can: a
- * node that stays where it was is not touched (it keeps its focus and its laid-out size).
- */
-export function placeChildren(parent: Element, wanted: readonly Element[]): void {
-  const keep = new Set<Element>(wanted);
-  for (const child of [...parent.children]) if (!keep.has(child)) child.remove();
-  // Walked by siblings: indexing the live child list after each move costs a walk of its own.
-  let current = parent.firstElementChild;
-  for (const node of wanted) {
-    if (current === node) {
-      current = node.nextElementSibling;
-    } else if (current && current.nextElementSibling === node) {
-      // One node moved away from here: send it to the end, where its turn will fetch it.
-      parent.append(current);
-      current = node.nextElementSibling;
-    } else {
-      parent.insertBefore(node, current);
-    }
-  }
 }
 
 /**

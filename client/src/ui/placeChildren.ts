@@ -1,29 +1,24 @@
 /**
- * Makes the parent's children exactly these elements, in order. What the parent already holds
- * at its start and at its end stays where it is; only the part between is replaced. Nothing
- * kept is taken out and put back, so the web view lays out only what changed and a scrolled
- * parent keeps its offset without being asked. An element may have moved to another parent
- * since (a card whose note was pinned, say), so the parent's own children count.
+ * Makes the parent's children exactly the wanted elements, in order, moving as few as it can:
+ * an element that stays where it was is not touched, so it keeps its focus and its laid-out
+ * size, the web view lays out only what changed, and a scrolled parent keeps its offset without
+ * being asked. An element may have moved to another parent since (a card whose note was
+ * pinned, say); it is taken from there.
  */
-export function placeChildren(parent: Element, elements: readonly Element[]): void {
-  const children = parent.children;
-  const count = children.length;
-  let start = 0;
-  while (start < count && start < elements.length && children[start] === elements[start]) {
-    start += 1;
+export function placeChildren(parent: Element, wanted: readonly Element[]): void {
+  const keep = new Set<Element>(wanted);
+  for (const child of [...parent.children]) if (!keep.has(child)) child.remove();
+  // Walked by siblings: indexing the live child list after each move costs a walk of its own.
+  let current = parent.firstElementChild;
+  for (const node of wanted) {
+    if (current === node) {
+      current = node.nextElementSibling;
+    } else if (current && current.nextElementSibling === node) {
+      // One node moved away from here: send it to the end, where its turn will fetch it.
+      parent.append(current);
+      current = node.nextElementSibling;
+    } else {
+      parent.insertBefore(node, current);
+    }
   }
-  let end = 0;
-  while (
-    end < count - start &&
-    end < elements.length - start &&
-    children[count - 1 - end] === elements[elements.length - 1 - end]
-  ) {
-    end += 1;
-  }
-  if (start === count && start === elements.length) return;
-  const next = end > 0 ? children[count - end]! : null;
-  for (let i = count - end - 1; i >= start; i--) children[i]!.remove();
-  const between = elements.slice(start, elements.length - end);
-  if (next) next.before(...between);
-  else parent.append(...between);
 }
