@@ -51,6 +51,21 @@ async function startService(web, data) {
 }
 
 /**
+ * A fixed id of the form the client gives notes (a random UUID), so that the records lie across
+ * the key space as a real account's do: boot reads the store in key ranges, and ids that all
+ * share a prefix would put every note in one of them.
+ */
+function noteId(i) {
+  let h = Math.imul(i + 1, 2654435761) >>> 0;
+  let hex = '';
+  for (let k = 0; k < 4; k++) {
+    h = Math.imul(h ^ (h >>> 15), 2246822507) >>> 0;
+    hex += h.toString(16).padStart(8, '0');
+  }
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-4${hex.slice(13, 16)}-a${hex.slice(17, 20)}-${hex.slice(20)}`;
+}
+
+/**
  * Writes the notes straight into the account's database, as the client stores them: previews
  * of a typical account (short notes, some checklists, a few pinned, a few tags), with documents
  * left empty since the list never opens them.
@@ -85,7 +100,7 @@ function seedNotes(count) {
     const tags = random() < 0.2 ? [words(1)] : [];
     const reg = (v) => ({ v, t });
     notes.push({
-      id: `n${String(i).padStart(6, '0')}`,
+      id: noteId(i),
       owner: '',
       role: 'owner',
       created: t - i * 60_000,
