@@ -18,7 +18,23 @@ SETTLE_S = 2.0
 SEARCH_TYPING = os.path.join(os.path.dirname(__file__), "..", "..", "client", "bench", "searchTyping.js")
 SEARCH_WORDS = ["words", "note 12", "second", "paragraph of note 9", "find"]
 PAGE_UP = "(() => { const n = performance.getEntriesByType('navigation')[0];" \
-          " return {now: performance.now(), up: n ? n.domContentLoadedEventStart : 0}; })()"
+          " return {now: performance.now(), up: n ? n.domContentLoadedEventStart : 0," \
+          " drawn: window.__listDrawn ?? null}; })()"
+# When the list first holds a card, taken by an observer the probe puts in the page as soon as
+# the inspector reaches it (the page is listed there once its address is the program's own), as
+# the Chromium benchmark's observer does from the page's start: drawing is synchronous, so the
+# first notice after the cards came is the drawing's end. Answers whether it was in time.
+WATCH_LIST = """(() => {
+  const drawn = () => !!document.querySelector('#app main .card[data-id]');
+  if (drawn()) return 'late';
+  window.__listDrawn = null;
+  new MutationObserver((_, observer) => {
+    if (!drawn()) return;
+    observer.disconnect();
+    window.__listDrawn = performance.now();
+  }).observe(document, { childList: true, subtree: true });
+  return 'watching';
+})()"""
 # The bare program has no bridge and no account: its page is settled once the client has put
 # its own screen in place of the boot splash.
 BARE_READY = "!!(document.getElementById('app') && !document.querySelector('#app > .boot'))"
@@ -38,10 +54,15 @@ def measure(bench, count, memory=True):
     desktop = bench.desktop(profile)
     figures = []
     try:
+        watched = desktop.evaluate(WATCH_LIST)
         desktop.wait_page(LIST_DRAWN, timeout=120, interval=0.01)
-        times = desktop.evaluate(PAGE_UP)
-        drawn_s = (times["now"] - times["up"]) / 1000
         exec_s = time.monotonic() - desktop.started
+        times = desktop.evaluate(PAGE_UP)
+        # The observer's own time when it was in place before the cards came; else the moment
+        # the probe saw them, which also holds whatever the page did after drawing.
+        in_time = watched == "watching" and times["drawn"] is not None
+        drawn_at = times["drawn"] if in_time else times["now"]
+        drawn_s = (drawn_at - times["up"]) / 1000
         # Memory before the floor: each floor read leaves a copy of every record behind as
         # garbage until the script heap is next collected, which an idle page may not do for
         # minutes (three of them once added some 190 MiB).
@@ -50,9 +71,11 @@ def measure(bench, count, memory=True):
         floor_s = sorted(floors)[1] / 1000
         # The page is up once its entry module has run; the client loads after it, while the
         # notes are read, so the page's own start counts too.
+        seen = "by the page's observer" if in_time else "by the probe, which came late"
         figures.append(Figure(f"cached start, page up to {count} notes drawn", drawn_s, "s", floor_s, 1.15,
-                              f"page's start to drawn {times['now'] / 1000:.2f} s, "
-                              f"start of the program to drawn {exec_s:.2f} s"))
+                              f"drawn as seen {seen}; page's start to drawn {drawn_at / 1000:.2f} s, "
+                              f"to the probe seeing it {times['now'] / 1000:.2f} s, "
+                              f"start of the program to the probe seeing it {exec_s:.2f} s"))
         figures.extend(search_keystrokes(desktop, count))
     finally:
         desktop.stop()
