@@ -13,6 +13,9 @@ import harness  # noqa: E402 (lib puts the functional tests' folder on the path)
 from harness import Profile  # noqa: E402
 
 SETTLE_S = 2.0
+# One start is one sample, and starts vary by tens of milliseconds: the figure is a median.
+STARTS = 5
+FLOORS_PER_START = 2
 # The Chromium benchmark's typing script, so both measure the same thing. The words fit the notes
 # the benchmarks seed: one matches every note, the others fewer and fewer.
 SEARCH_TYPING = os.path.join(os.path.dirname(__file__), "..", "..", "client", "bench", "searchTyping.js")
@@ -47,38 +50,55 @@ def filled_profile(bench, count):
     return bench.pulled[count]
 
 
+def one_start(desktop):
+    """The list's drawing in a program just started: (seconds from the page being up to drawn,
+    whether the page's observer saw it, the page's times, seconds from the program's start to
+    the probe seeing the list)."""
+    watched = desktop.evaluate(WATCH_LIST)
+    desktop.wait_page(LIST_DRAWN, timeout=120, interval=0.01)
+    exec_s = time.monotonic() - desktop.started
+    times = desktop.evaluate(PAGE_UP)
+    # The observer's own time when it was in place before the cards came; else the moment the
+    # probe saw them, which also holds whatever the page did after drawing.
+    in_time = watched == "watching" and times["drawn"] is not None
+    drawn_at = times["drawn"] if in_time else times["now"]
+    # The page is up once its entry module has run; the client loads after it, while the notes
+    # are read, so the page's own start counts too.
+    return (drawn_at - times["up"]) / 1000, in_time, dict(times, drawn=drawn_at), exec_s
+
+
 def measure(bench, count, memory=True):
     sub, _ = bench.account(count)
     database = database_of(sub)
     profile = filled_profile(bench, count)
-    desktop = bench.desktop(profile)
     figures = []
-    try:
-        watched = desktop.evaluate(WATCH_LIST)
-        desktop.wait_page(LIST_DRAWN, timeout=120, interval=0.01)
-        exec_s = time.monotonic() - desktop.started
-        times = desktop.evaluate(PAGE_UP)
-        # The observer's own time when it was in place before the cards came; else the moment
-        # the probe saw them, which also holds whatever the page did after drawing.
-        in_time = watched == "watching" and times["drawn"] is not None
-        drawn_at = times["drawn"] if in_time else times["now"]
-        drawn_s = (drawn_at - times["up"]) / 1000
-        # Memory before the floor: each floor read leaves a copy of every record behind as
-        # garbage until the script heap is next collected, which an idle page may not do for
-        # minutes (three of them once added some 190 MiB).
-        ours = memory_figures(desktop.pid, desktop.program) if memory else None
-        floors = [page_bench(desktop, f"timeGetAll({database!r}, 'notes')")["ms"] for _ in range(3)]
-        floor_s = sorted(floors)[1] / 1000
-        # The page is up once its entry module has run; the client loads after it, while the
-        # notes are read, so the page's own start counts too.
-        seen = "by the page's observer" if in_time else "by the probe, which came late"
-        figures.append(Figure(f"cached start, page up to {count} notes drawn", drawn_s, "s", floor_s, 1.15,
-                              f"drawn as seen {seen}; page's start to drawn {drawn_at / 1000:.2f} s, "
-                              f"to the probe seeing it {times['now'] / 1000:.2f} s, "
-                              f"start of the program to the probe seeing it {exec_s:.2f} s"))
-        figures.extend(search_keystrokes(desktop, count))
-    finally:
-        desktop.stop()
+    starts, floors, late = [], [], 0
+    ours = None
+    for run in range(STARTS):
+        desktop = bench.desktop(profile)
+        try:
+            drawn_s, in_time, times, exec_s = one_start(desktop)
+            starts.append(drawn_s)
+            late += 0 if in_time else 1
+            if run == 0:
+                first = (times, exec_s)
+                # Memory before the floor: each floor read leaves a copy of every record behind
+                # as garbage until the script heap is next collected, which an idle page may not
+                # do for minutes (three of them once added some 190 MiB).
+                ours = memory_figures(desktop.pid, desktop.program) if memory else None
+            floors.extend(page_bench(desktop, f"timeGetAll({database!r}, 'notes')")["ms"] / 1000
+                          for _ in range(FLOORS_PER_START))
+            if run == STARTS - 1:
+                figures.extend(search_keystrokes(desktop, count))
+        finally:
+            desktop.stop()
+    times, exec_s = first
+    seen = "all by the page's observer" if late == 0 else f"{late} by the probe, which came late"
+    figures.insert(0, Figure(
+        f"cached start, page up to {count} notes drawn, median", median_of(starts), "s", median_of(floors), 1.15,
+        f"{STARTS} starts ({', '.join(f'{s:.2f}' for s in starts)}), drawn as seen {seen}; first start: "
+        f"page's start to drawn {times['drawn'] / 1000:.2f} s, to the probe seeing it {times['now'] / 1000:.2f} s, "
+        f"start of the program to the probe seeing it {exec_s:.2f} s"))
     if ours:
         # Alone, as the program was: what the two share is split between them while both run.
         bare = bare_memory(bench)

@@ -84,10 +84,23 @@ function refreshOrder(): void {
     }
     if (same) return;
   }
-  seen = [...noteMap.values()];
-  seenEdited = Float64Array.from(seen, (note) => note.edited);
-  const positions = seen.map((_, position) => position);
-  latestFirst = Int32Array.from(sortedBy(positions, (position) => -seenEdited[position]!));
+  // One pass and no object per note: this runs over every note at boot.
+  const count = noteMap.size;
+  seen = new Array<NoteRecord>(count);
+  seenEdited = new Float64Array(count);
+  const key = new Float64Array(count);
+  latestFirst = new Int32Array(count);
+  let position = 0;
+  for (const note of noteMap.values()) {
+    seen[position] = note;
+    seenEdited[position] = note.edited;
+    const latest = -note.edited;
+    key[position] = Number.isNaN(latest) ? Infinity : latest;
+    latestFirst[position] = position;
+    position += 1;
+  }
+  // Ties by position, so that equal times keep map order.
+  latestFirst.sort((a, b) => (key[a] === key[b] ? a - b : key[a]! < key[b]! ? -1 : 1));
 }
 
 const includesEvery = (text: string, terms: readonly string[]): boolean => {

@@ -58,11 +58,11 @@ export function drawSidebar(): void {
   const view = currentView();
   const notebooks = listNotebooks();
   const tags = allTags();
-  const signature = sidebarSignature(view, notebooks, tags, noteMap.values());
+  const { reminders, perNotebook } = countNotes();
+  const signature = sidebarSignature(view, notebooks, tags, reminders, perNotebook);
   if (signature === drawn && sidebar.childElementCount > 0) return;
   drawn = signature;
 
-  const { reminders, perNotebook } = countNotes();
   const own = notebooks.filter((notebook) => notebook.owner === currentUser.sub);
   const others = notebooks.filter((notebook) => notebook.owner !== currentUser.sub);
   const link = (kind: 'notes' | 'reminders' | 'untagged' | 'shared' | 'archive' | 'bin') =>

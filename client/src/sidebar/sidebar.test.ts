@@ -145,9 +145,16 @@ describe('drawSidebar', () => {
     expect([...sidebar.childNodes]).toEqual(before);
     expect(sidebar.firstChild).toBe(before[0]);
 
+    // Binning a note in no notebook, without tags or a reminder, changes no count either.
     setNoteField(note, 'binned', true);
     drawSidebar();
+    expect(sidebar.firstChild).toBe(before[0]);
+
+    setNoteField(note, 'binned', false);
+    setNoteField(note, 'reminder', { at: '2026-01-01T00:00:00.000Z', repeat: 'none' });
+    drawSidebar();
     expect(sidebar.firstChild).not.toBe(before[0]);
+    expect(outline()[1]).toBe('Reminders (1) #/reminders');
   });
 });
 

@@ -1,27 +1,20 @@
 import type { ViewSpec } from '../model/query';
-import type { NoteRecord, NotebookRecord } from '../model/records';
+import type { NotebookRecord } from '../model/records';
 import { fieldValue } from '../model/registers';
 
 /**
  * Everything the sidebar shows, as one text: the view, the notebooks with what their links show
- * and accept, the tags, and per note what the counts read. A note's text is not in it, so typing
- * redraws nothing here.
+ * and accept, the tags, and the counts the links read. A note's text is not in it, so typing
+ * redraws nothing here; the counts stand for the notes, whose other values the sidebar never
+ * shows, so a drawing looks at each note once rather than writing out what each holds.
  */
 export function sidebarSignature(
   view: ViewSpec,
   notebooks: readonly NotebookRecord[],
   tags: readonly string[],
-  notes: Iterable<NoteRecord>,
+  reminders: number,
+  perNotebook: ReadonlyMap<string, number>,
 ): string {
-  const perNote: unknown[] = [];
-  for (const note of notes) {
-    const reminder = fieldValue<unknown>(note.f, 'reminder', null);
-    perNote.push([
-      fieldValue<unknown>(note.f, 'notebook', null),
-      fieldValue(note.f, 'binned') === true,
-      reminder !== null && reminder !== undefined,
-    ]);
-  }
   return JSON.stringify([
     view,
     notebooks.map((notebook) => [
@@ -30,8 +23,9 @@ export function sidebarSignature(
       notebook.owner,
       notebook.role,
       notebook.people.length,
+      perNotebook.get(notebook.id) ?? 0,
     ]),
     tags,
-    perNote,
+    reminders,
   ]);
 }
