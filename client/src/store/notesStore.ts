@@ -144,18 +144,29 @@ export async function putNotes(
   notes: readonly NoteRecord[],
   kv?: { key: string; value: unknown },
 ): Promise<void> {
-  const database = openDatabase();
-  if (!kv) {
-    const tx = database.transaction('notes', 'readwrite');
-    for (const note of notes) void tx.store.put(note);
-    await tx.done;
-    return;
-  }
-  const tx = database.transaction(['notes', 'kv'], 'readwrite');
+  await (
+    await beginPutNotes(notes, kv)
+  ).committed;
+}
+
+/**
+ * Begins `putNotes`'s transaction and completes once the web view has begun on it, with the
+ * commit still to come. WebKit hands a transaction's requests to its storage process from a
+ * task of its own: a caller that went on holding the script thread right after queueing them
+ * would hold the whole write back as long, where it can go on beside the script.
+ */
+export async function beginPutNotes(
+  notes: readonly NoteRecord[],
+  kv?: { key: string; value: unknown },
+): Promise<{ committed: Promise<void> }> {
+  const tx = openDatabase().transaction(['notes', 'kv'], 'readwrite');
   const noteStore = tx.objectStore('notes');
-  for (const note of notes) void noteStore.put(note);
-  void tx.objectStore('kv').put(kv.value, kv.key);
-  await tx.done;
+  const requests: Promise<unknown>[] = notes.map((note) => noteStore.put(note));
+  if (kv) requests.push(tx.objectStore('kv').put(kv.value, kv.key));
+  // A failed request fails the transaction, which the commit reports.
+  for (const request of requests) request.catch(() => undefined);
+  await requests[0];
+  return { committed: tx.done };
 }
 
 export async function removeNote(id: string): Promise<void> {

@@ -18,7 +18,11 @@ import type { NoteEntry, PullPage } from './wire';
 
 vi.mock('../store/notesStore', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../store/notesStore')>();
-  return { ...actual, putNotes: vi.fn(actual.putNotes), putNote: vi.fn(actual.putNote) };
+  return {
+    ...actual,
+    beginPutNotes: vi.fn(actual.beginPutNotes),
+    putNote: vi.fn(actual.putNote),
+  };
 });
 
 beforeEach(async () => {
@@ -56,6 +60,11 @@ function pages(...list: Partial<PullPage>[]): (since: string) => PullPage {
     const index = Number(since);
     return { ...emptyPage(String(index + 1)), ...list[index], cursor: String(index + 1) };
   };
+}
+
+/** A page's write that begins and then fails to commit. */
+async function failedWrite(): Promise<{ committed: Promise<void> }> {
+  return { committed: Promise.reject(new Error('Quota exceeded.')) };
 }
 
 async function stored<T>(read: () => T): Promise<T> {
@@ -229,31 +238,40 @@ describe('pages', () => {
     );
     fakeService({ pull: pages({ notes }) });
     vi.mocked(store.putNote).mockClear();
-    vi.mocked(store.putNotes).mockClear();
+    vi.mocked(store.beginPutNotes).mockClear();
     await runSync();
     expect(store.putNote).not.toHaveBeenCalled();
-    expect(store.putNotes).toHaveBeenCalledTimes(1);
-    expect(vi.mocked(store.putNotes).mock.calls[0]![1]).toEqual({ key: 'cursor', value: '1' });
+    expect(store.beginPutNotes).toHaveBeenCalledTimes(1);
+    expect(vi.mocked(store.beginPutNotes).mock.calls[0]![1]).toEqual({
+      key: 'cursor',
+      value: '1',
+    });
     await loadAll();
     expect(noteMap.size).toBe(200);
     expect(titleOf(noteMap.get('n199')!.state)).toBe('Note 199');
     expect(await kvGet('cursor')).toBe('1');
   });
 
-  it('keeps the cursor and the note’s write pending when a pulled note cannot be written', async () => {
-    vi.mocked(store.putNotes).mockRejectedValueOnce(new Error('Quota exceeded.'));
-    fakeService({
-      pull: pages({ notes: [entry('n1', { full: true, updates: [titleUpdate('Trip')] })] }),
-    });
-    await runSync();
-    expect(syncStatus()).toEqual({ status: 'error', detail: 'Quota exceeded.' });
-    expect(await kvGet('cursor')).toBeUndefined();
-    expect(scheduledSaves()).toBe(1);
-    await vi.advanceTimersByTimeAsync(300);
-    await settle();
-    await loadAll();
-    expect(noteMap.has('n1')).toBe(true);
-  });
+  it.each([
+    ['cannot be begun', () => Promise.reject(new Error('Quota exceeded.'))],
+    ['fails to commit', failedWrite],
+  ])(
+    'keeps the cursor and the note’s write pending when a page’s write %s',
+    async (_case, write) => {
+      vi.mocked(store.beginPutNotes).mockImplementationOnce(write);
+      fakeService({
+        pull: pages({ notes: [entry('n1', { full: true, updates: [titleUpdate('Trip')] })] }),
+      });
+      await runSync();
+      expect(syncStatus()).toEqual({ status: 'error', detail: 'Quota exceeded.' });
+      expect(await kvGet('cursor')).toBeUndefined();
+      expect(scheduledSaves()).toBe(1);
+      await vi.advanceTimersByTimeAsync(300);
+      await settle();
+      await loadAll();
+      expect(noteMap.has('n1')).toBe(true);
+    },
+  );
 
   it.each([
     // Pages of 1 s each: the views redraw after 1, 2, 4, 8 and 16 s of pulling, and at the end.
@@ -288,14 +306,15 @@ describe('pages', () => {
         return { ...emptyPage(String(index + 1)), notes: [note(index)], more: index < 2 };
       },
     });
-    const actual = vi.mocked(store.putNotes).getMockImplementation()!;
+    const actual = vi.mocked(store.beginPutNotes).getMockImplementation()!;
     // The first page's write takes a second, longer than a save waits.
-    vi.mocked(store.putNotes).mockImplementationOnce(async (...args) => {
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-      return actual(...args);
-    });
+    vi.mocked(store.beginPutNotes).mockImplementationOnce(async (...args) => ({
+      committed: new Promise((resolve) => setTimeout(resolve, 1000)).then(
+        async () => (await actual(...args)).committed,
+      ),
+    }));
     vi.mocked(store.putNote).mockClear();
-    vi.mocked(store.putNotes).mockClear();
+    vi.mocked(store.beginPutNotes).mockClear();
     const run = runSync();
     await vi.advanceTimersByTimeAsync(500);
     // The second page is in memory while the first is still being stored.
@@ -305,13 +324,32 @@ describe('pages', () => {
     await run;
     expect(store.putNote).not.toHaveBeenCalled();
     expect(
-      vi.mocked(store.putNotes).mock.calls.map(([notes, kv]) => [notes.map((n) => n.id), kv]),
+      vi.mocked(store.beginPutNotes).mock.calls.map(([notes, kv]) => [notes.map((n) => n.id), kv]),
     ).toEqual([
       [['n0'], { key: 'cursor', value: '1' }],
       [['n1'], { key: 'cursor', value: '2' }],
       [['n2'], { key: 'cursor', value: '3' }],
     ]);
     expect(await kvGet('cursor')).toBe('3');
+  });
+
+  it('begins a page’s write before it takes in the next page', async () => {
+    fakeService({
+      pull: (since) => {
+        const index = Number(since);
+        const notes = [entry(`n${index}`, { full: true, updates: [titleUpdate(`${index}`)] })];
+        return { ...emptyPage(String(index + 1)), notes, more: index < 2 };
+      },
+    });
+    const actual = vi.mocked(store.beginPutNotes).getMockImplementation()!;
+    const inMemory: string[][] = [];
+    vi.mocked(store.beginPutNotes).mockImplementation((...args) => {
+      inMemory.push([...noteMap.keys()]);
+      return actual(...args);
+    });
+    await runSync();
+    expect(inMemory).toEqual([['n0'], ['n0', 'n1'], ['n0', 'n1', 'n2']]);
+    vi.mocked(store.beginPutNotes).mockImplementation(actual);
   });
 
   it('delivers what it took in when a later page fails', async () => {
@@ -338,10 +376,9 @@ describe('pages', () => {
       },
     });
     // The second page fails to be written while the third is already on its way.
-    vi.mocked(store.putNotes).mockImplementationOnce(
-      vi.mocked(store.putNotes).getMockImplementation()!,
-    );
-    vi.mocked(store.putNotes).mockRejectedValueOnce(new Error('Quota exceeded.'));
+    vi.mocked(store.beginPutNotes)
+      .mockImplementationOnce(vi.mocked(store.beginPutNotes).getMockImplementation()!)
+      .mockImplementationOnce(failedWrite);
     await runSync();
     expect(syncStatus()).toEqual({ status: 'error', detail: 'Quota exceeded.' });
     expect(await kvGet('cursor')).toBe('1');

@@ -3,7 +3,7 @@ import { apiRequest } from '../account/apiRequest';
 import { holdChanges, notifyChange } from '../model/changes';
 import { deleteNoteLocally } from '../model/deleteNote';
 import { cancelSave, flushSaves, saveNote } from '../model/saving';
-import { putNotes, removeNotebook } from '../store/notesStore';
+import { beginPutNotes, removeNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { adoptCursor, currentCursor, CURSOR_KEY } from './cursor';
 import { applyNoteEntry, applyNotebookEntry, fetchNoteWhole } from './entries';
@@ -69,14 +69,18 @@ async function pullPages(pageTaken: () => void): Promise<void> {
       if (page.invites === true) syncHandlers.invites();
       // The page's own write covers its notes: no save of theirs may fire meanwhile.
       const notes = pageNotes(page.notes.map((entry) => entry.id));
-      const previous = stored;
-      // Every record the page changed reaches the store before or with the cursor that covers
-      // it, so a page closed in between cannot skip a change.
-      stored = writePage(notes, notebookWrites, page.cursor, previous);
-      // Its failure waits for the await below or in the next round.
+      // One page's write in flight at a time, so that pages are stored in order. Every record
+      // the page changed reaches the store before or with the cursor that covers it, so a page
+      // closed in between cannot skip a change.
+      await stored.catch((failure: unknown) => {
+        scheduleAgain(notes);
+        throw failure;
+      });
+      // Begun before the next page is taken in, which holds the script thread for as long as
+      // the web view needs to store this one.
+      stored = (await beginPageWrite(notes, notebookWrites, page.cursor)).committed;
+      // Its failure waits for the await above in the next round, or the one below.
       stored.catch(() => undefined);
-      // One page's write in flight at a time.
-      await previous;
       if (page.more !== true) break;
       pageTaken();
     }
@@ -97,29 +101,37 @@ function pageNotes(ids: string[]): NoteRecord[] {
   return notes;
 }
 
+/** Schedules again the saves of notes whose page could not be written. */
+function scheduleAgain(notes: NoteRecord[]): void {
+  for (const note of notes) if (noteMap.get(note.id) === note) saveNote(note);
+}
+
 /**
- * Writes the page's notes and its cursor in one transaction, rather than a transaction per
- * note, which the flush would make: a first pull writes thousands, and each transaction costs
- * the web view milliseconds. The previous page's write, other scheduled saves and the
- * notebooks come first. When any of them fails, every note of the page is scheduled again and
- * the cursor stays where it was, so pages are stored in order.
+ * Begins the transaction that writes the page's notes and its cursor, rather than a
+ * transaction per note, which the flush would make: a first pull writes thousands, and each
+ * transaction costs the web view milliseconds. Other scheduled saves and the notebooks come
+ * first. Answers once the transaction is under way, with its commit, after which the cursor
+ * is the page's. When any of the writes fails, every note of the page is scheduled again and
+ * the cursor stays where it was.
  */
-async function writePage(
+async function beginPageWrite(
   notes: NoteRecord[],
   notebookWrites: Promise<void>[],
   cursor: string,
-  previous: Promise<void>,
-): Promise<void> {
+): Promise<{ committed: Promise<void> }> {
+  const failed = (failure: unknown): never => {
+    scheduleAgain(notes);
+    throw failure;
+  };
+  let write: { committed: Promise<void> };
   try {
-    await previous;
     await flushSaves();
     await Promise.all(notebookWrites);
-    await putNotes(notes, { key: CURSOR_KEY, value: cursor });
+    write = await beginPutNotes(notes, { key: CURSOR_KEY, value: cursor });
   } catch (failure) {
-    for (const note of notes) if (noteMap.get(note.id) === note) saveNote(note);
-    throw failure;
+    return failed(failure);
   }
-  adoptCursor(cursor);
+  return { committed: write.committed.then(() => adoptCursor(cursor), failed) };
 }
 
 /** The page after `since`; a failure waits for the caller that awaits it. */
