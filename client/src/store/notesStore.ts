@@ -163,6 +163,9 @@ export async function beginPutNotes(
   const noteStore = tx.objectStore('notes');
   const requests: Promise<unknown>[] = notes.map((note) => noteStore.put(note));
   if (kv) requests.push(tx.objectStore('kv').put(kv.value, kv.key));
+  // Nothing more goes in, so it is committed now, rather than once the script thread has taken
+  // the answer to every request: a caller that goes on with other work would hold that up.
+  tx.commit();
   // A failed request fails the transaction, which the commit reports.
   for (const request of requests) request.catch(() => undefined);
   await requests[0];
