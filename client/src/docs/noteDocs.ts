@@ -159,10 +159,13 @@ export function applyRemoteUpdates(note: NoteRecord, updates: Uint8Array[], full
     try {
       // In two steps, so that the second tells whether the service sent anything new.
       if (!isNew) Y.applyUpdate(doc, state, REMOTE_ORIGIN);
-      changed = applyChanges(doc, merged);
+      // The preview is read in the same transaction: reading a part of the document the
+      // first time otherwise makes a transaction of its own.
+      changed = applyChanges(doc, merged, () => {
+        note.preview = computePreview(doc, note);
+      });
       // Made from the service's copy alone, the document holds its state vector already.
       if (isNew) mergedVector = Y.encodeStateVector(doc);
-      note.preview = computePreview(doc, note);
     } finally {
       doc.destroy();
     }
@@ -176,11 +179,12 @@ export function applyRemoteUpdates(note: NoteRecord, updates: Uint8Array[], full
 }
 
 /**
- * Applies a remote update and tells whether the document changed, by the test Yjs makes before
- * it announces an update. An "update" listener would have Yjs encode every applied update
- * again only to be told that much: a good part of the cost of taking in a pulled note.
+ * Applies a remote update, then runs `then` in the same transaction, and tells whether the
+ * document changed, by the test Yjs makes before it announces an update. An "update" listener
+ * would have Yjs encode every applied update again only to be told that much: a good part of
+ * the cost of taking in a pulled note.
  */
-function applyChanges(doc: Y.Doc, update: Uint8Array): boolean {
+function applyChanges(doc: Y.Doc, update: Uint8Array, then?: () => void): boolean {
   let changed = false;
   const onTransaction = (transaction: Y.Transaction): void => {
     changed ||=
@@ -191,7 +195,10 @@ function applyChanges(doc: Y.Doc, update: Uint8Array): boolean {
   };
   doc.on('afterTransaction', onTransaction);
   try {
-    Y.applyUpdate(doc, update, REMOTE_ORIGIN);
+    doc.transact(() => {
+      Y.applyUpdate(doc, update, REMOTE_ORIGIN);
+      then?.();
+    }, REMOTE_ORIGIN);
   } finally {
     doc.off('afterTransaction', onTransaction);
   }
