@@ -274,8 +274,8 @@ describe('pages', () => {
   );
 
   it.each([
-    // Pages of 1 s each: the views redraw after 1, 2, 4, 8 and 16 s of pulling, and at the end.
-    ['a long pull redraws a few times, not once a page', 20, 1000, 6],
+    // Pages of 1 s each: the views redraw after 1, 4 and 16 s of pulling, and at the end.
+    ['a long pull redraws a few times, not once a page', 20, 1000, 4],
     ['a quick pull redraws once, at its end', 20, 10, 1],
   ])('%s', async (_case, count, pageMs, redraws) => {
     let clock = 0;

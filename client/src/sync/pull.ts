@@ -17,10 +17,17 @@ export const PULL_PAGES = 50;
 /**
  * The least time between two redraws of the views during a pull. Each page would redraw them
  * otherwise, and over thousands of notes a redraw of the list costs more than taking in the
- * page; so the wait also grows with the pull, a redraw after as long again as the pull has
- * taken so far, and a long pull redraws a few times rather than once a page.
+ * page; so the wait also grows with the pull, and a long pull redraws a few times rather than
+ * once a page.
  */
 export const PULL_REDRAW_MS = 1000;
+
+/**
+ * After a redraw, the next waits this many times as long as the pull had taken until then.
+ * A redraw costs in proportion to the notes taken in so far (in WebKit, a quarter of a second
+ * for 4,000 notes), so the waits grow faster than the pull: redraws after 1, 4 and 16 s.
+ */
+export const PULL_REDRAW_GROWTH = 3;
 
 export async function pull(): Promise<void> {
   const started = performance.now();
@@ -29,7 +36,8 @@ export async function pull(): Promise<void> {
   try {
     await pullPages(() => {
       const now = performance.now();
-      if (now - heldSince < Math.max(PULL_REDRAW_MS, heldSince - started)) return;
+      const wait = Math.max(PULL_REDRAW_MS, PULL_REDRAW_GROWTH * (heldSince - started));
+      if (now - heldSince < wait) return;
       release();
       release = holdChanges();
       heldSince = now;
