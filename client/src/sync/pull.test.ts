@@ -232,6 +232,16 @@ describe('pages', () => {
     expect(await kvGet('cursor')).toBe('1');
   });
 
+  it('stores nothing for a page that brings nothing and leaves the cursor where it was', async () => {
+    fakeService({ pull: () => emptyPage('7') });
+    await runSync();
+    expect(await kvGet('cursor')).toBe('7');
+    vi.mocked(store.beginPutNotes).mockClear();
+    await runSync();
+    expect(store.beginPutNotes).not.toHaveBeenCalled();
+    expect(await kvGet('cursor')).toBe('7');
+  });
+
   it('writes a page of notes and its cursor in one transaction, not one per note', async () => {
     const notes = Array.from({ length: 200 }, (_, i) =>
       entry(`n${String(i).padStart(3, '0')}`, { full: true, updates: [titleUpdate(`Note ${i}`)] }),

@@ -135,6 +135,8 @@ async function beginPageWrite(
   try {
     await flushSaves();
     await Promise.all(notebookWrites);
+    // A page that brought no note and left the cursor where it was has nothing to store.
+    if (notes.length === 0 && cursor === currentCursor()) return { committed: Promise.resolve() };
     write = await beginPutNotes(notes, { key: CURSOR_KEY, value: cursor });
   } catch (failure) {
     return failed(failure);
