@@ -64,7 +64,10 @@ async function pullPages(pageTaken: () => void): Promise<void> {
       if (page.more === true && pages + 1 < PULL_PAGES) next = fetchPage(page.cursor);
       const notebookWrites = page.notebooks.map(applyNotebookEntry);
       for (const entry of page.notes) {
-        if (!applyNoteEntry(entry)) await fetchNoteWhole(entry.id).catch(() => undefined);
+        // The page's own write covers its notes.
+        if (!applyNoteEntry(entry, false)) {
+          await fetchNoteWhole(entry.id).catch(() => undefined);
+        }
       }
       for (const id of page.gone) {
         if (noteMap.has(id)) await deleteNoteLocally(id);
