@@ -308,7 +308,8 @@ describe('pages', () => {
     vi.mocked(performance.now).mockRestore();
   });
 
-  it('takes in the next page while a page is stored, and writes each note once, with its page', async () => {
+  /** Three pages of one note each; the first page's write takes a second. */
+  function threePagesFirstSlow(): void {
     const note = (i: number) => entry(`n${i}`, { full: true, updates: [titleUpdate(`${i}`)] });
     fakeService({
       pull: (since) => {
@@ -317,30 +318,79 @@ describe('pages', () => {
       },
     });
     const actual = vi.mocked(store.beginPutNotes).getMockImplementation()!;
-    // The first page's write takes a second, longer than a save waits.
+    // Longer than a save waits.
     vi.mocked(store.beginPutNotes).mockImplementationOnce(async (...args) => ({
       committed: new Promise((resolve) => setTimeout(resolve, 1000)).then(
         async () => (await actual(...args)).committed,
       ),
     }));
+  }
+
+  const writtenGroups = (): [string[], unknown][] =>
+    vi
+      .mocked(store.beginPutNotes)
+      .mock.calls.map(([notes, kv]): [string[], unknown] => [notes.map((n) => n.id), kv]);
+
+  it('takes in the next pages while a page is stored, then writes them together, each note once', async () => {
+    threePagesFirstSlow();
     vi.mocked(store.putNote).mockClear();
     vi.mocked(store.beginPutNotes).mockClear();
     const run = runSync();
     await vi.advanceTimersByTimeAsync(500);
-    // The second page is in memory while the first is still being stored.
-    expect(noteMap.has('n1')).toBe(true);
+    // The later pages are in memory while the first is still being stored.
+    expect(noteMap.has('n2')).toBe(true);
     expect(await kvGet('cursor')).toBeUndefined();
     await vi.advanceTimersByTimeAsync(1000);
     await run;
     expect(store.putNote).not.toHaveBeenCalled();
-    expect(
-      vi.mocked(store.beginPutNotes).mock.calls.map(([notes, kv]) => [notes.map((n) => n.id), kv]),
-    ).toEqual([
+    expect(writtenGroups()).toEqual([
       [['n0'], { key: 'cursor', value: '1' }],
-      [['n1'], { key: 'cursor', value: '2' }],
-      [['n2'], { key: 'cursor', value: '3' }],
+      [['n1', 'n2'], { key: 'cursor', value: '3' }],
     ]);
     expect(await kvGet('cursor')).toBe('3');
+  });
+
+  it('takes in no further page while the next write is full', async () => {
+    const perPage = 600;
+    const page = (index: number) =>
+      Array.from({ length: perPage }, (_, i) => entry(`p${index}-${i}`, { full: true }));
+    fakeService({
+      pull: (since) => {
+        const index = Number(since);
+        return { ...emptyPage(String(index + 1)), notes: page(index), more: index < 3 };
+      },
+    });
+    const actual = vi.mocked(store.beginPutNotes).getMockImplementation()!;
+    vi.mocked(store.beginPutNotes).mockImplementationOnce(async (...args) => ({
+      committed: new Promise((resolve) => setTimeout(resolve, 1000)).then(
+        async () => (await actual(...args)).committed,
+      ),
+    }));
+    vi.mocked(store.beginPutNotes).mockClear();
+    const run = runSync();
+    await vi.advanceTimersByTimeAsync(500);
+    // Pages 1 and 2 wait together for the first write; page 3 would make theirs too large.
+    expect(noteMap.has('p2-0')).toBe(true);
+    expect(noteMap.has('p3-0')).toBe(false);
+    await vi.advanceTimersByTimeAsync(1000);
+    await run;
+    expect(writtenGroups().map(([ids, kv]) => [ids.length, kv])).toEqual([
+      [perPage, { key: 'cursor', value: '1' }],
+      [2 * perPage, { key: 'cursor', value: '3' }],
+      [perPage, { key: 'cursor', value: '4' }],
+    ]);
+  });
+
+  it('keeps the cursor before every page of a grouped write that fails, and their notes pending', async () => {
+    threePagesFirstSlow();
+    vi.mocked(store.beginPutNotes).mockImplementationOnce(failedWrite);
+    const run = runSync();
+    await vi.advanceTimersByTimeAsync(1000);
+    await run;
+    expect(syncStatus()).toEqual({ status: 'error', detail: 'Quota exceeded.' });
+    expect(await kvGet('cursor')).toBe('1');
+    expect(scheduledSaves()).toBe(2);
+    expect(await stored(() => [...noteMap.keys()].sort())).toEqual(['n0', 'n1', 'n2']);
   });
 
   it('begins a page’s write before it takes in the next page', async () => {
@@ -357,8 +407,10 @@ describe('pages', () => {
       inMemory.push([...noteMap.keys()]);
       return actual(...args);
     });
+    vi.mocked(store.beginPutNotes).mockClear();
     await runSync();
-    expect(inMemory).toEqual([['n0'], ['n0', 'n1'], ['n0', 'n1', 'n2']]);
+    expect(inMemory[0]).toEqual(['n0']);
+    expect(writtenGroups().flatMap(([ids]) => ids)).toEqual(['n0', 'n1', 'n2']);
     vi.mocked(store.beginPutNotes).mockImplementation(actual);
   });
 

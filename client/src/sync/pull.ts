@@ -2,12 +2,13 @@
 import { apiRequest } from '../account/apiRequest';
 import { holdChanges, notifyChange } from '../model/changes';
 import { deleteNoteLocally } from '../model/deleteNote';
-import { cancelSave, flushSaves, saveNote } from '../model/saving';
-import { beginPutNotes, removeNotebook } from '../store/notesStore';
+import { cancelSave } from '../model/saving';
+import { removeNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
-import { adoptCursor, currentCursor, CURSOR_KEY } from './cursor';
+import { currentCursor } from './cursor';
 import { applyNoteEntry, applyNotebookEntry, fetchNoteWhole } from './entries';
 import { syncHandlers } from './engine/handlers';
+import { PageWrites } from './pageWrites';
 import type { NoteRecord } from '../model/records';
 import type { PullPage } from './wire';
 
@@ -48,13 +49,13 @@ export async function pull(): Promise<void> {
 }
 
 /**
- * Reads the pages; `pageTaken` runs after each page but the last has been taken in. A page's
- * write goes on while the next page is taken in: the web view stores it beside the script
- * thread, which would wait for it otherwise.
+ * Reads the pages; `pageTaken` runs after each page but the last has been taken in. Pages are
+ * stored while the next ones are taken in: the web view stores them beside the script thread,
+ * which would wait for it otherwise.
  */
 async function pullPages(pageTaken: () => void): Promise<void> {
   let next = fetchPage(currentCursor());
-  let stored: Promise<void> = Promise.resolve();
+  const writes = new PageWrites();
   try {
     for (let pages = 0; pages < PULL_PAGES; pages++) {
       const page = await next;
@@ -62,6 +63,9 @@ async function pullPages(pageTaken: () => void): Promise<void> {
       // The service answers the next page from this page's cursor alone, so it is on its way
       // while this one is taken in and written.
       if (page.more === true && pages + 1 < PULL_PAGES) next = fetchPage(page.cursor);
+      await writes.ready();
+      const failure = writes.failure();
+      if (failure) throw failure.error;
       const notebookWrites = page.notebooks.map(applyNotebookEntry);
       for (const entry of page.notes) {
         // The page's own write covers its notes.
@@ -78,28 +82,15 @@ async function pullPages(pageTaken: () => void): Promise<void> {
         notifyChange({ all: true });
       }
       if (page.invites === true) syncHandlers.invites();
-      // The page's own write covers its notes: no save of theirs may fire meanwhile.
-      const notes = pageNotes(page.notes.map((entry) => entry.id));
-      // One page's write in flight at a time, so that pages are stored in order. Every record
-      // the page changed reaches the store before or with the cursor that covers it, so a page
-      // closed in between cannot skip a change.
-      await stored.catch((failure: unknown) => {
-        scheduleAgain(notes);
-        throw failure;
-      });
-      // Begun before the next page is taken in, which holds the script thread for as long as
-      // the web view needs to store this one.
-      stored = (await beginPageWrite(notes, notebookWrites, page.cursor)).committed;
-      // Its failure waits for the await above in the next round, or the one below.
-      stored.catch(() => undefined);
+      writes.add(pageNotes(page.notes.map((entry) => entry.id)), notebookWrites, page.cursor);
       if (page.more !== true) break;
       pageTaken();
     }
   } catch (failure) {
-    await stored.catch(() => undefined);
+    await writes.settled().catch(() => undefined);
     throw failure;
   }
-  await stored;
+  await writes.settled();
 }
 
 /** The notes of a page still here, once each, their scheduled saves cancelled. */
@@ -108,43 +99,9 @@ function pageNotes(ids: string[]): NoteRecord[] {
     const note = noteMap.get(id);
     return note ? [note] : [];
   });
+  // The page's own write covers them: no save of theirs may fire meanwhile.
   for (const note of notes) cancelSave(note.id);
   return notes;
-}
-
-/** Schedules again the saves of notes whose page could not be written. */
-function scheduleAgain(notes: NoteRecord[]): void {
-  for (const note of notes) if (noteMap.get(note.id) === note) saveNote(note);
-}
-
-/**
- * Begins the transaction that writes the page's notes and its cursor, rather than a
- * transaction per note, which the flush would make: a first pull writes thousands, and each
- * transaction costs the web view milliseconds. Other scheduled saves and the notebooks come
- * first. Answers once the transaction is under way, with its commit, after which the cursor
- * is the page's. When any of the writes fails, every note of the page is scheduled again and
- * the cursor stays where it was.
- */
-async function beginPageWrite(
-  notes: NoteRecord[],
-  notebookWrites: Promise<void>[],
-  cursor: string,
-): Promise<{ committed: Promise<void> }> {
-  const failed = (failure: unknown): never => {
-    scheduleAgain(notes);
-    throw failure;
-  };
-  let write: { committed: Promise<void> };
-  try {
-    await flushSaves();
-    await Promise.all(notebookWrites);
-    // A page that brought no note and left the cursor where it was has nothing to store.
-    if (notes.length === 0 && cursor === currentCursor()) return { committed: Promise.resolve() };
-    write = await beginPutNotes(notes, { key: CURSOR_KEY, value: cursor });
-  } catch (failure) {
-    return failed(failure);
-  }
-  return { committed: write.committed.then(() => adoptCursor(cursor), failed) };
 }
 
 /** The page after `since`; a failure waits for the caller that awaits it. */
