@@ -59,6 +59,12 @@ export class PageWrites {
     await this.#begun;
   }
 
+  /** Completes once every page added is in a write that the web view has taken up. */
+  async handedOver(): Promise<void> {
+    while (this.#waiting) await this.#writing;
+    await this.#begun;
+  }
+
   /** The failure of a write, once one has failed: the pull stops there. */
   failure(): { error: unknown } | null {
     return this.#failure;

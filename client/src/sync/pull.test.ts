@@ -414,6 +414,29 @@ describe('pages', () => {
     vi.mocked(store.beginPutNotes).mockImplementation(actual);
   });
 
+  it('redraws the views with the last page while its write is still being stored', async () => {
+    fakeService({
+      pull: pages({ notes: [entry('n1', { full: true, updates: [titleUpdate('Trip')] })] }),
+    });
+    const actual = vi.mocked(store.beginPutNotes).getMockImplementation()!;
+    vi.mocked(store.beginPutNotes).mockImplementationOnce(async (...args) => {
+      const write = await actual(...args);
+      return {
+        committed: new Promise((resolve) => setTimeout(resolve, 1000)).then(() => write.committed),
+      };
+    });
+    const notices: ChangeNotice[] = [];
+    const stop = onNotesChanged((n) => notices.push(n));
+    const run = runSync();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(notices).toEqual([{ note: 'n1' }]);
+    expect(syncStatus().status).toBe('syncing');
+    await vi.advanceTimersByTimeAsync(1000);
+    await run;
+    expect(syncStatus().status).toBe('synced');
+    stop();
+  });
+
   it('delivers what it took in when a later page fails', async () => {
     fakeService({
       pull: (since) => {

@@ -34,8 +34,9 @@ export async function pull(): Promise<void> {
   const started = performance.now();
   let heldSince = started;
   let release = holdChanges();
+  let writes: { stored: Promise<void> };
   try {
-    await pullPages(() => {
+    writes = await pullPages(() => {
       const now = performance.now();
       const wait = Math.max(PULL_REDRAW_MS, PULL_REDRAW_GROWTH * (heldSince - started));
       if (now - heldSince < wait) return;
@@ -44,16 +45,19 @@ export async function pull(): Promise<void> {
       heldSince = now;
     });
   } finally {
+    // The views redraw while the last write is stored: they show what is in memory.
     release();
   }
+  await writes.stored;
 }
 
 /**
  * Reads the pages; `pageTaken` runs after each page but the last has been taken in. Pages are
  * stored while the next ones are taken in: the web view stores them beside the script thread,
- * which would wait for it otherwise.
+ * which would wait for it otherwise. Answers once the last page is taken in and handed to the
+ * web view to store, with the storing of them all.
  */
-async function pullPages(pageTaken: () => void): Promise<void> {
+async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void> }> {
   let next = fetchPage(currentCursor());
   const writes = new PageWrites();
   try {
@@ -86,11 +90,14 @@ async function pullPages(pageTaken: () => void): Promise<void> {
       if (page.more !== true) break;
       pageTaken();
     }
+    await writes.handedOver();
   } catch (failure) {
     await writes.settled().catch(() => undefined);
     throw failure;
   }
-  await writes.settled();
+  const stored = writes.settled();
+  stored.catch(() => undefined);
+  return { stored };
 }
 
 /** The notes of a page still here, once each, their scheduled saves cancelled. */
