@@ -328,8 +328,12 @@ describe('applyRemoteUpdates', () => {
     note.state = emptyState();
     note.acked = emptyStateVector();
     note.dirty = 0;
+    vi.setSystemTime(NOW + 60_000);
     applyRemoteUpdates(note, [Y.encodeStateAsUpdate(service)], true);
     expect(docFrom(note.state).getText('title').toString()).toBe('service copy');
+    expect(note.preview.title).toBe('service copy');
+    expect(note.edited).toBe(NOW + 60_000);
+    expect(readStateVector(note.acked)).toEqual(Y.decodeStateVector(Y.encodeStateVector(service)));
   });
 });
 

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { displayTitle, isEmptyNote } from './display';
 import { computePreview, emptyPreview } from './preview';
@@ -168,6 +168,20 @@ describe('items and files', () => {
   });
 });
 
+describe('a document as it arrives in an update', () => {
+  // An update holds only the parts that have content, so such a document lacks the others.
+  it.each([
+    ['a title and a body', docWith([p('first'), p('second')], 'Plans')],
+    ['only items', docWith([], '', [{ text: 'milk', checked: true }])],
+    ['only a title', docWith([], 'Plans')],
+    ['nothing', new Y.Doc()],
+  ])('with %s previews as the document it came from', (_case, doc) => {
+    const arrived = new Y.Doc();
+    Y.applyUpdate(arrived, Y.encodeStateAsUpdate(doc));
+    expect(computePreview(arrived)).toEqual(computePreview(doc));
+  });
+});
+
 describe('search text', () => {
   it('joins title, body, items, tags and file names, normalised', () => {
     const doc = docWith(
@@ -188,6 +202,17 @@ describe('search text', () => {
     ['x²', 'x2'],
   ])('normalise(%s) is %s', (text, expected) => {
     expect(normalise(text)).toBe(expected);
+  });
+
+  it('lower-cases by the rules of a Turkish user’s locale', async () => {
+    const localeLower = String.prototype.toLocaleLowerCase;
+    vi.spyOn(String.prototype, 'toLocaleLowerCase').mockImplementation(function (this: string) {
+      return localeLower.call(this, 'tr');
+    });
+    vi.resetModules();
+    const search = await import('./search');
+    expect(search.normalise('DIŞ İÇ')).toBe('dıs ic');
+    vi.restoreAllMocks();
   });
 
   it('splits a search at any Unicode white space', () => {

@@ -16,10 +16,13 @@ export function emptyPreview(): NotePreview {
  * Missing attributes and item values fall back to empty text, false and 0.
  */
 export function computePreview(doc: Y.Doc, note?: NoteRecord): NotePreview {
-  const title = doc.getText('title').toString();
+  // A root the document lacks reads as empty: asking for it would make one, which for a pulled
+  // note's throwaway document is work for nothing (most notes have a body or items, not both).
+  const has = (name: string) => doc.share.has(name);
+  const title = has('title') ? doc.getText('title').toString() : '';
   const files: PreviewFile[] = [];
-  const text = bodyText(doc.getXmlFragment('body'), files);
-  const items = checklistItems(doc.getArray('items'));
+  const text = has('body') ? bodyText(doc.getXmlFragment('body'), files) : '';
+  const items = has('items') ? checklistItems(doc.getArray('items')) : [];
   const tags = note ? fieldValue<unknown>(note.u, 'tags', []) : [];
   const search = normalise(
     [

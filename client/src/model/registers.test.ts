@@ -79,6 +79,11 @@ describe('mergeRegisters', () => {
     expect(incoming).toEqual(incomingCopy);
   });
 
+  it('leaves the local map as it is when nothing comes in', () => {
+    const local = { colour: { v: 'red', t: 2 } };
+    expect(mergeRegisters(local, {})).toBe(local);
+  });
+
   it('keeps a field named __proto__ as a field', () => {
     const incoming = JSON.parse('{"__proto__": {"v": 1, "t": 1}}') as RegisterMap;
     const merged = mergeRegisters({}, incoming);

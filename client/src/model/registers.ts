@@ -31,8 +31,13 @@ export function registerWins(incoming: FieldRegister, local: FieldRegister | und
   return jsonText(incoming.v) > jsonText(local.v);
 }
 
-/** A new map holding, per field, the winning register of the two maps. Neither input changes. */
+/**
+ * A new map holding, per field, the winning register of the two maps; the local map itself
+ * when nothing comes in (maps are never changed in place). Neither input changes.
+ */
 export function mergeRegisters(local: RegisterMap, incoming: RegisterMap): RegisterMap {
+  // Most merges lay a record's pending registers over it, and most records have none.
+  if (Object.keys(incoming).length === 0) return local;
   const merged: Record<string, FieldRegister> = { ...local };
   for (const [name, register] of Object.entries(incoming)) {
     if (registerWins(register, Object.hasOwn(merged, name) ? merged[name] : undefined)) {

@@ -16,6 +16,7 @@ import {
   putFile,
   putNote,
   putNotebook,
+  putNotes,
   removeFilesOfNote,
   removeNote,
   removeNotebook,
@@ -206,6 +207,19 @@ describe('records', () => {
     for (const id of [...ids].reverse()) await putNote(note(id));
     await loadAll();
     expect([...noteMap.keys()]).toEqual([...ids].sort());
+  });
+
+  it.each<[string, () => Promise<void>]>([
+    ['kvPut', () => kvPut('cursor', '9')],
+    [
+      'putNotes with a value beside the notes',
+      () => putNotes([note('n')], { key: 'cursor', value: '9' }),
+    ],
+  ])('reads back a value that %s wrote into a new database', async (_case, write) => {
+    await openStore(newAccount());
+    expect(await kvGet('cursor')).toBeUndefined();
+    await write();
+    expect(await kvGet('cursor')).toBe('9');
   });
 
   it('reads back after reopening what was written, byte arrays and Blobs included', async () => {

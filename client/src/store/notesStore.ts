@@ -21,6 +21,13 @@ export const NOT_OPEN_MESSAGE = "The notes store isn't open.";
 
 let db: NotesDatabase | null = null;
 
+/**
+ * The open database was made by its opening and nothing has been put into "kv" since, so "kv"
+ * holds nothing: a first start reads its cursor without a trip to the web view's storage, which
+ * answers only once the script thread is free, after the first drawing of the page.
+ */
+let kvUnwritten = false;
+
 /** The account's database name; the sub is used as given. */
 export function databaseName(sub: string): string {
   return `marlix-notes-${sub}`;
@@ -34,9 +41,11 @@ function openDatabase(): NotesDatabase {
 /** Closes the open database, if any, and opens the account's own, creating its stores when new. */
 export async function openStore(sub: string): Promise<NotesDatabase> {
   closeOpenDatabase();
+  let created = false;
   const opened = await openDB<NotesDB>(databaseName(sub), 1, {
     // Version 1 is the only version, so a new database is the only upgrade there is.
     upgrade(database) {
+      created = true;
       database.createObjectStore('notes', { keyPath: 'id' });
       database.createObjectStore('notebooks', { keyPath: 'id' });
       database.createObjectStore('files', { keyPath: 'id' }).createIndex('byNote', 'noteId');
@@ -46,6 +55,7 @@ export async function openStore(sub: string): Promise<NotesDatabase> {
   // A second open may have finished while this one waited; the later call's database wins.
   closeOpenDatabase();
   db = opened;
+  kvUnwritten = created;
   requestPersistence();
   return opened;
 }
@@ -53,6 +63,7 @@ export async function openStore(sub: string): Promise<NotesDatabase> {
 function closeOpenDatabase(): void {
   db?.close();
   db = null;
+  kvUnwritten = false;
 }
 
 /** Closes and forgets the open database, if any; later operations fail as before `openStore`. */
@@ -144,18 +155,33 @@ export async function putNotes(
   notes: readonly NoteRecord[],
   kv?: { key: string; value: unknown },
 ): Promise<void> {
-  const database = openDatabase();
-  if (!kv) {
-    const tx = database.transaction('notes', 'readwrite');
-    for (const note of notes) void tx.store.put(note);
-    await tx.done;
-    return;
-  }
-  const tx = database.transaction(['notes', 'kv'], 'readwrite');
+  await (
+    await beginPutNotes(notes, kv)
+  ).committed;
+}
+
+/**
+ * Begins `putNotes`'s transaction and completes once the web view has begun on it, with the
+ * commit still to come. WebKit hands a transaction's requests to its storage process from a
+ * task of its own: a caller that went on holding the script thread right after queueing them
+ * would hold the whole write back as long, where it can go on beside the script.
+ */
+export async function beginPutNotes(
+  notes: readonly NoteRecord[],
+  kv?: { key: string; value: unknown },
+): Promise<{ committed: Promise<void> }> {
+  const tx = openDatabase().transaction(['notes', 'kv'], 'readwrite');
+  if (kv) kvUnwritten = false;
   const noteStore = tx.objectStore('notes');
-  for (const note of notes) void noteStore.put(note);
-  void tx.objectStore('kv').put(kv.value, kv.key);
-  await tx.done;
+  const requests: Promise<unknown>[] = notes.map((note) => noteStore.put(note));
+  if (kv) requests.push(tx.objectStore('kv').put(kv.value, kv.key));
+  // Nothing more goes in, so it is committed now, rather than once the script thread has taken
+  // the answer to every request: a caller that goes on with other work would hold that up.
+  tx.commit();
+  // A failed request fails the transaction, which the commit reports.
+  for (const request of requests) request.catch(() => undefined);
+  await requests[0];
+  return { committed: tx.done };
 }
 
 export async function removeNote(id: string): Promise<void> {
@@ -197,9 +223,12 @@ export async function removeFilesOfNote(noteId: string): Promise<void> {
 }
 
 export async function kvGet(key: string): Promise<unknown> {
-  return openDatabase().get('kv', key);
+  const database = openDatabase();
+  return kvUnwritten ? undefined : database.get('kv', key);
 }
 
 export async function kvPut(key: string, value: unknown): Promise<void> {
-  await openDatabase().put('kv', value, key);
+  const database = openDatabase();
+  kvUnwritten = false;
+  await database.put('kv', value, key);
 }

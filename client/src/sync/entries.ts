@@ -25,9 +25,10 @@ const refetchWhenClosed = new Set<string>();
 
 /**
  * Merges a note entry into the note, or adds the note when the entry holds the whole document.
- * Answers false for a note that is not here and an entry that is not whole.
+ * Answers false for a note that is not here and an entry that is not whole. With `save` false
+ * the caller writes the note itself, as a pull page does with its notes.
  */
-export function applyNoteEntry(entry: NoteEntry): boolean {
+export function applyNoteEntry(entry: NoteEntry, save = true): boolean {
   let note = noteMap.get(entry.id);
   if (!note) {
     if (entry.full !== true) return false;
@@ -49,7 +50,7 @@ export function applyNoteEntry(entry: NoteEntry): boolean {
     // Only the fields changed: tags that changed elsewhere must become searchable.
     note.preview = { ...note.preview, search: searchTextOf(note) };
   }
-  saveNote(note);
+  if (save) saveNote(note);
   notifyChange({ note: note.id });
   return true;
 }

@@ -18,7 +18,11 @@ import type { NoteEntry, PullPage } from './wire';
 
 vi.mock('../store/notesStore', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../store/notesStore')>();
-  return { ...actual, putNotes: vi.fn(actual.putNotes), putNote: vi.fn(actual.putNote) };
+  return {
+    ...actual,
+    beginPutNotes: vi.fn(actual.beginPutNotes),
+    putNote: vi.fn(actual.putNote),
+  };
 });
 
 beforeEach(async () => {
@@ -56,6 +60,11 @@ function pages(...list: Partial<PullPage>[]): (since: string) => PullPage {
     const index = Number(since);
     return { ...emptyPage(String(index + 1)), ...list[index], cursor: String(index + 1) };
   };
+}
+
+/** A page's write that begins and then fails to commit. */
+async function failedWrite(): Promise<{ committed: Promise<void> }> {
+  return { committed: Promise.reject(new Error('Quota exceeded.')) };
 }
 
 async function stored<T>(read: () => T): Promise<T> {
@@ -223,41 +232,60 @@ describe('pages', () => {
     expect(await kvGet('cursor')).toBe('1');
   });
 
+  it('stores nothing for a page that brings nothing and leaves the cursor where it was', async () => {
+    fakeService({ pull: () => emptyPage('7') });
+    await runSync();
+    expect(await kvGet('cursor')).toBe('7');
+    vi.mocked(store.beginPutNotes).mockClear();
+    await runSync();
+    expect(store.beginPutNotes).not.toHaveBeenCalled();
+    expect(await kvGet('cursor')).toBe('7');
+  });
+
   it('writes a page of notes and its cursor in one transaction, not one per note', async () => {
     const notes = Array.from({ length: 200 }, (_, i) =>
       entry(`n${String(i).padStart(3, '0')}`, { full: true, updates: [titleUpdate(`Note ${i}`)] }),
     );
     fakeService({ pull: pages({ notes }) });
     vi.mocked(store.putNote).mockClear();
-    vi.mocked(store.putNotes).mockClear();
+    vi.mocked(store.beginPutNotes).mockClear();
     await runSync();
     expect(store.putNote).not.toHaveBeenCalled();
-    expect(store.putNotes).toHaveBeenCalledTimes(1);
-    expect(vi.mocked(store.putNotes).mock.calls[0]![1]).toEqual({ key: 'cursor', value: '1' });
+    expect(store.beginPutNotes).toHaveBeenCalledTimes(1);
+    expect(vi.mocked(store.beginPutNotes).mock.calls[0]![1]).toEqual({
+      key: 'cursor',
+      value: '1',
+    });
     await loadAll();
     expect(noteMap.size).toBe(200);
     expect(titleOf(noteMap.get('n199')!.state)).toBe('Note 199');
     expect(await kvGet('cursor')).toBe('1');
   });
 
-  it('keeps the cursor and the note’s write pending when a pulled note cannot be written', async () => {
-    vi.mocked(store.putNotes).mockRejectedValueOnce(new Error('Quota exceeded.'));
-    fakeService({
-      pull: pages({ notes: [entry('n1', { full: true, updates: [titleUpdate('Trip')] })] }),
-    });
-    await runSync();
-    expect(syncStatus()).toEqual({ status: 'error', detail: 'Quota exceeded.' });
-    expect(await kvGet('cursor')).toBeUndefined();
-    expect(scheduledSaves()).toBe(1);
-    await vi.advanceTimersByTimeAsync(300);
-    await settle();
-    await loadAll();
-    expect(noteMap.has('n1')).toBe(true);
-  });
+  it.each([
+    ['cannot be begun', () => Promise.reject(new Error('Quota exceeded.'))],
+    ['fails to commit', failedWrite],
+  ])(
+    'keeps the cursor and the note’s write pending when a page’s write %s',
+    async (_case, write) => {
+      vi.mocked(store.beginPutNotes).mockImplementationOnce(write);
+      fakeService({
+        pull: pages({ notes: [entry('n1', { full: true, updates: [titleUpdate('Trip')] })] }),
+      });
+      await runSync();
+      expect(syncStatus()).toEqual({ status: 'error', detail: 'Quota exceeded.' });
+      expect(await kvGet('cursor')).toBeUndefined();
+      expect(scheduledSaves()).toBe(1);
+      await vi.advanceTimersByTimeAsync(300);
+      await settle();
+      await loadAll();
+      expect(noteMap.has('n1')).toBe(true);
+    },
+  );
 
   it.each([
-    // Pages of 1 s each: the views redraw after 1, 2, 4, 8 and 16 s of pulling, and at the end.
-    ['a long pull redraws a few times, not once a page', 20, 1000, 6],
+    // Pages of 1 s each: the views redraw after 1, 4 and 16 s of pulling, and at the end.
+    ['a long pull redraws a few times, not once a page', 20, 1000, 4],
     ['a quick pull redraws once, at its end', 20, 10, 1],
   ])('%s', async (_case, count, pageMs, redraws) => {
     let clock = 0;
@@ -280,7 +308,8 @@ describe('pages', () => {
     vi.mocked(performance.now).mockRestore();
   });
 
-  it('takes in the next page while a page is stored, and writes each note once, with its page', async () => {
+  /** Three pages of one note each; the first page's write takes a second. */
+  function threePagesFirstSlow(): void {
     const note = (i: number) => entry(`n${i}`, { full: true, updates: [titleUpdate(`${i}`)] });
     fakeService({
       pull: (since) => {
@@ -288,30 +317,124 @@ describe('pages', () => {
         return { ...emptyPage(String(index + 1)), notes: [note(index)], more: index < 2 };
       },
     });
-    const actual = vi.mocked(store.putNotes).getMockImplementation()!;
-    // The first page's write takes a second, longer than a save waits.
-    vi.mocked(store.putNotes).mockImplementationOnce(async (...args) => {
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-      return actual(...args);
-    });
+    const actual = vi.mocked(store.beginPutNotes).getMockImplementation()!;
+    // Longer than a save waits.
+    vi.mocked(store.beginPutNotes).mockImplementationOnce(async (...args) => ({
+      committed: new Promise((resolve) => setTimeout(resolve, 1000)).then(
+        async () => (await actual(...args)).committed,
+      ),
+    }));
+  }
+
+  const writtenGroups = (): [string[], unknown][] =>
+    vi
+      .mocked(store.beginPutNotes)
+      .mock.calls.map(([notes, kv]): [string[], unknown] => [notes.map((n) => n.id), kv]);
+
+  it('takes in the next pages while a page is stored, then writes them together, each note once', async () => {
+    threePagesFirstSlow();
     vi.mocked(store.putNote).mockClear();
-    vi.mocked(store.putNotes).mockClear();
+    vi.mocked(store.beginPutNotes).mockClear();
     const run = runSync();
     await vi.advanceTimersByTimeAsync(500);
-    // The second page is in memory while the first is still being stored.
-    expect(noteMap.has('n1')).toBe(true);
+    // The later pages are in memory while the first is still being stored.
+    expect(noteMap.has('n2')).toBe(true);
     expect(await kvGet('cursor')).toBeUndefined();
     await vi.advanceTimersByTimeAsync(1000);
     await run;
     expect(store.putNote).not.toHaveBeenCalled();
-    expect(
-      vi.mocked(store.putNotes).mock.calls.map(([notes, kv]) => [notes.map((n) => n.id), kv]),
-    ).toEqual([
+    expect(writtenGroups()).toEqual([
       [['n0'], { key: 'cursor', value: '1' }],
-      [['n1'], { key: 'cursor', value: '2' }],
-      [['n2'], { key: 'cursor', value: '3' }],
+      [['n1', 'n2'], { key: 'cursor', value: '3' }],
     ]);
     expect(await kvGet('cursor')).toBe('3');
+  });
+
+  it('takes in no further page while the next write is full', async () => {
+    const perPage = 600;
+    const page = (index: number) =>
+      Array.from({ length: perPage }, (_, i) => entry(`p${index}-${i}`, { full: true }));
+    fakeService({
+      pull: (since) => {
+        const index = Number(since);
+        return { ...emptyPage(String(index + 1)), notes: page(index), more: index < 3 };
+      },
+    });
+    const actual = vi.mocked(store.beginPutNotes).getMockImplementation()!;
+    vi.mocked(store.beginPutNotes).mockImplementationOnce(async (...args) => ({
+      committed: new Promise((resolve) => setTimeout(resolve, 1000)).then(
+        async () => (await actual(...args)).committed,
+      ),
+    }));
+    vi.mocked(store.beginPutNotes).mockClear();
+    const run = runSync();
+    await vi.advanceTimersByTimeAsync(500);
+    // Pages 1 and 2 wait together for the first write; page 3 would make theirs too large.
+    expect(noteMap.has('p2-0')).toBe(true);
+    expect(noteMap.has('p3-0')).toBe(false);
+    await vi.advanceTimersByTimeAsync(1000);
+    await run;
+    expect(writtenGroups().map(([ids, kv]) => [ids.length, kv])).toEqual([
+      [perPage, { key: 'cursor', value: '1' }],
+      [2 * perPage, { key: 'cursor', value: '3' }],
+      [perPage, { key: 'cursor', value: '4' }],
+    ]);
+  });
+
+  it('keeps the cursor before every page of a grouped write that fails, and their notes pending', async () => {
+    threePagesFirstSlow();
+    vi.mocked(store.beginPutNotes).mockImplementationOnce(failedWrite);
+    const run = runSync();
+    await vi.advanceTimersByTimeAsync(1000);
+    await run;
+    expect(syncStatus()).toEqual({ status: 'error', detail: 'Quota exceeded.' });
+    expect(await kvGet('cursor')).toBe('1');
+    expect(scheduledSaves()).toBe(2);
+    expect(await stored(() => [...noteMap.keys()].sort())).toEqual(['n0', 'n1', 'n2']);
+  });
+
+  it('begins a page’s write before it takes in the next page', async () => {
+    fakeService({
+      pull: (since) => {
+        const index = Number(since);
+        const notes = [entry(`n${index}`, { full: true, updates: [titleUpdate(`${index}`)] })];
+        return { ...emptyPage(String(index + 1)), notes, more: index < 2 };
+      },
+    });
+    const actual = vi.mocked(store.beginPutNotes).getMockImplementation()!;
+    const inMemory: string[][] = [];
+    vi.mocked(store.beginPutNotes).mockImplementation((...args) => {
+      inMemory.push([...noteMap.keys()]);
+      return actual(...args);
+    });
+    vi.mocked(store.beginPutNotes).mockClear();
+    await runSync();
+    expect(inMemory[0]).toEqual(['n0']);
+    expect(writtenGroups().flatMap(([ids]) => ids)).toEqual(['n0', 'n1', 'n2']);
+    vi.mocked(store.beginPutNotes).mockImplementation(actual);
+  });
+
+  it('redraws the views with the last page while its write is still being stored', async () => {
+    fakeService({
+      pull: pages({ notes: [entry('n1', { full: true, updates: [titleUpdate('Trip')] })] }),
+    });
+    const actual = vi.mocked(store.beginPutNotes).getMockImplementation()!;
+    vi.mocked(store.beginPutNotes).mockImplementationOnce(async (...args) => {
+      const write = await actual(...args);
+      return {
+        committed: new Promise((resolve) => setTimeout(resolve, 1000)).then(() => write.committed),
+      };
+    });
+    const notices: ChangeNotice[] = [];
+    const stop = onNotesChanged((n) => notices.push(n));
+    const run = runSync();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(notices).toEqual([{ note: 'n1' }]);
+    expect(syncStatus().status).toBe('syncing');
+    await vi.advanceTimersByTimeAsync(1000);
+    await run;
+    expect(syncStatus().status).toBe('synced');
+    stop();
   });
 
   it('delivers what it took in when a later page fails', async () => {
@@ -338,10 +461,9 @@ describe('pages', () => {
       },
     });
     // The second page fails to be written while the third is already on its way.
-    vi.mocked(store.putNotes).mockImplementationOnce(
-      vi.mocked(store.putNotes).getMockImplementation()!,
-    );
-    vi.mocked(store.putNotes).mockRejectedValueOnce(new Error('Quota exceeded.'));
+    vi.mocked(store.beginPutNotes)
+      .mockImplementationOnce(vi.mocked(store.beginPutNotes).getMockImplementation()!)
+      .mockImplementationOnce(failedWrite);
     await runSync();
     expect(syncStatus()).toEqual({ status: 'error', detail: 'Quota exceeded.' });
     expect(await kvGet('cursor')).toBe('1');

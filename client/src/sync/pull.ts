@@ -2,12 +2,13 @@
 import { apiRequest } from '../account/apiRequest';
 import { holdChanges, notifyChange } from '../model/changes';
 import { deleteNoteLocally } from '../model/deleteNote';
-import { cancelSave, flushSaves, saveNote } from '../model/saving';
-import { putNotes, removeNotebook } from '../store/notesStore';
+import { cancelSave } from '../model/saving';
+import { removeNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
-import { adoptCursor, currentCursor, CURSOR_KEY } from './cursor';
+import { currentCursor } from './cursor';
 import { applyNoteEntry, applyNotebookEntry, fetchNoteWhole } from './entries';
 import { syncHandlers } from './engine/handlers';
+import { PageWrites } from './pageWrites';
 import type { NoteRecord } from '../model/records';
 import type { PullPage } from './wire';
 
@@ -17,36 +18,48 @@ export const PULL_PAGES = 50;
 /**
  * The least time between two redraws of the views during a pull. Each page would redraw them
  * otherwise, and over thousands of notes a redraw of the list costs more than taking in the
- * page; so the wait also grows with the pull, a redraw after as long again as the pull has
- * taken so far, and a long pull redraws a few times rather than once a page.
+ * page; so the wait also grows with the pull, and a long pull redraws a few times rather than
+ * once a page.
  */
 export const PULL_REDRAW_MS = 1000;
+
+/**
+ * After a redraw, the next waits this many times as long as the pull had taken until then.
+ * A redraw costs in proportion to the notes taken in so far (in WebKit, a quarter of a second
+ * for 4,000 notes), so the waits grow faster than the pull: redraws after 1, 4 and 16 s.
+ */
+export const PULL_REDRAW_GROWTH = 3;
 
 export async function pull(): Promise<void> {
   const started = performance.now();
   let heldSince = started;
   let release = holdChanges();
+  let writes: { stored: Promise<void> };
   try {
-    await pullPages(() => {
+    writes = await pullPages(() => {
       const now = performance.now();
-      if (now - heldSince < Math.max(PULL_REDRAW_MS, heldSince - started)) return;
+      const wait = Math.max(PULL_REDRAW_MS, PULL_REDRAW_GROWTH * (heldSince - started));
+      if (now - heldSince < wait) return;
       release();
       release = holdChanges();
       heldSince = now;
     });
   } finally {
+    // The views redraw while the last write is stored: they show what is in memory.
     release();
   }
+  await writes.stored;
 }
 
 /**
- * Reads the pages; `pageTaken` runs after each page but the last has been taken in. A page's
- * write goes on while the next page is taken in: the web view stores it beside the script
- * thread, which would wait for it otherwise.
+ * Reads the pages; `pageTaken` runs after each page but the last has been taken in. Pages are
+ * stored while the next ones are taken in: the web view stores them beside the script thread,
+ * which would wait for it otherwise. Answers once the last page is taken in and handed to the
+ * web view to store, with the storing of them all.
  */
-async function pullPages(pageTaken: () => void): Promise<void> {
+async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void> }> {
   let next = fetchPage(currentCursor());
-  let stored: Promise<void> = Promise.resolve();
+  const writes = new PageWrites();
   try {
     for (let pages = 0; pages < PULL_PAGES; pages++) {
       const page = await next;
@@ -54,9 +67,15 @@ async function pullPages(pageTaken: () => void): Promise<void> {
       // The service answers the next page from this page's cursor alone, so it is on its way
       // while this one is taken in and written.
       if (page.more === true && pages + 1 < PULL_PAGES) next = fetchPage(page.cursor);
+      await writes.ready();
+      const failure = writes.failure();
+      if (failure) throw failure.error;
       const notebookWrites = page.notebooks.map(applyNotebookEntry);
       for (const entry of page.notes) {
-        if (!applyNoteEntry(entry)) await fetchNoteWhole(entry.id).catch(() => undefined);
+        // The page's own write covers its notes.
+        if (!applyNoteEntry(entry, false)) {
+          await fetchNoteWhole(entry.id).catch(() => undefined);
+        }
       }
       for (const id of page.gone) {
         if (noteMap.has(id)) await deleteNoteLocally(id);
@@ -67,24 +86,18 @@ async function pullPages(pageTaken: () => void): Promise<void> {
         notifyChange({ all: true });
       }
       if (page.invites === true) syncHandlers.invites();
-      // The page's own write covers its notes: no save of theirs may fire meanwhile.
-      const notes = pageNotes(page.notes.map((entry) => entry.id));
-      const previous = stored;
-      // Every record the page changed reaches the store before or with the cursor that covers
-      // it, so a page closed in between cannot skip a change.
-      stored = writePage(notes, notebookWrites, page.cursor, previous);
-      // Its failure waits for the await below or in the next round.
-      stored.catch(() => undefined);
-      // One page's write in flight at a time.
-      await previous;
+      writes.add(pageNotes(page.notes.map((entry) => entry.id)), notebookWrites, page.cursor);
       if (page.more !== true) break;
       pageTaken();
     }
+    await writes.handedOver();
   } catch (failure) {
-    await stored.catch(() => undefined);
+    await writes.settled().catch(() => undefined);
     throw failure;
   }
-  await stored;
+  const stored = writes.settled();
+  stored.catch(() => undefined);
+  return { stored };
 }
 
 /** The notes of a page still here, once each, their scheduled saves cancelled. */
@@ -93,33 +106,9 @@ function pageNotes(ids: string[]): NoteRecord[] {
     const note = noteMap.get(id);
     return note ? [note] : [];
   });
+  // The page's own write covers them: no save of theirs may fire meanwhile.
   for (const note of notes) cancelSave(note.id);
   return notes;
-}
-
-/**
- * Writes the page's notes and its cursor in one transaction, rather than a transaction per
- * note, which the flush would make: a first pull writes thousands, and each transaction costs
- * the web view milliseconds. The previous page's write, other scheduled saves and the
- * notebooks come first. When any of them fails, every note of the page is scheduled again and
- * the cursor stays where it was, so pages are stored in order.
- */
-async function writePage(
-  notes: NoteRecord[],
-  notebookWrites: Promise<void>[],
-  cursor: string,
-  previous: Promise<void>,
-): Promise<void> {
-  try {
-    await previous;
-    await flushSaves();
-    await Promise.all(notebookWrites);
-    await putNotes(notes, { key: CURSOR_KEY, value: cursor });
-  } catch (failure) {
-    for (const note of notes) if (noteMap.get(note.id) === note) saveNote(note);
-    throw failure;
-  }
-  adoptCursor(cursor);
 }
 
 /** The page after `since`; a failure waits for the caller that awaits it. */
