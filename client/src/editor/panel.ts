@@ -21,6 +21,7 @@ import { closeMenu } from '../ui/menu';
 import { toast } from '../ui/toast';
 import { OPEN_ATTACHMENT_EVENT } from './attachmentNode';
 import { panelFiles } from './attachments';
+import { followBodyHeight } from './bodyHeight';
 import { checklistEditor } from './checklist';
 import { liveExtensions, type PresenceUser } from './liveExtensions';
 import { chipsRegion, filesRegion, presenceRegion, toolsRegion, type Region } from './panelRegions';
@@ -71,6 +72,12 @@ function presenceUser(): PresenceUser {
 function sizeTitle(field: HTMLTextAreaElement): void {
   field.style.height = 'auto';
   field.style.height = `${field.scrollHeight}px`;
+}
+
+interface PresenceChange {
+  added: number[];
+  updated: number[];
+  removed: number[];
 }
 
 interface MountedBody {
@@ -198,7 +205,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     if (kindSeen === 'list') {
       toolbar.hidden = true;
       const list = checklistEditor(body, doc, readOnly);
-      mounted = list;
+      mounted = followingHeight(list);
       return;
     }
     toolbar.hidden = readOnly;
@@ -217,7 +224,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     prose.addEventListener(OPEN_ATTACHMENT_EVENT, (event) => {
       void openAttachment((event as CustomEvent<OpenedFile>).detail);
     });
-    mounted = {
+    mounted = followingHeight({
       editor,
       destroy: () => editor.destroy(),
       focus: () => {
@@ -227,6 +234,20 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
         // At its start now, not through the editor's own focus command: that one focuses the
         // view again a frame later, taking the keys from a field the user has gone to meanwhile.
         editor.commands.scrollIntoView();
+      },
+    });
+  }
+
+  /** The mounted body, its element's height followed until it is destroyed. */
+  function followingHeight(inner: MountedBody): MountedBody {
+    const content = body.firstElementChild;
+    if (!content) return inner;
+    const stop = followBodyHeight(body, content);
+    return {
+      ...inner,
+      destroy: () => {
+        stop();
+        inner.destroy();
       },
     };
   }
@@ -247,6 +268,18 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     toast(archived ? 'Note archived' : 'Note unarchived');
     close();
   };
+  const refreshPresence = (current: NoteRecord): void => {
+    redraw(presenceRow, presenceRegion(current, awareness));
+  };
+  // Only the presence row shows presence, and only the others': this panel's own caret changes
+  // its state at every key, which redraws nothing.
+  const onPresence = ({ added, updated, removed }: PresenceChange): void => {
+    if (closed) return;
+    const own = awareness.clientID;
+    if (![...added, ...updated, ...removed].some((client) => client !== own)) return;
+    const current = noteMap.get(id);
+    if (current) refreshPresence(current);
+  };
   function refresh(): void {
     if (closed) return;
     const current = noteMap.get(id);
@@ -262,7 +295,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     pinButton.setAttribute('aria-pressed', String(pinned));
     pinButton.title = pinned ? 'Unpin' : 'Pin';
     redraw(chips, chipsRegion(current, readOnly));
-    redraw(presenceRow, presenceRegion(current, awareness));
+    refreshPresence(current);
     redraw(
       filesRow,
       filesRegion(current, kindOf(current) === 'list', (file) => void openAttachment(file)),
@@ -296,7 +329,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     if (canEdit(current) === readOnly) handOver();
     else if (kindOf(current) !== kindSeen) mountBody();
   });
-  awareness.on('change', refresh);
+  awareness.on('change', onPresence);
 
   requestAnimationFrame(() => {
     if (closed) return;
@@ -332,7 +365,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     document.removeEventListener('keydown', onEscape);
     stopRefresh();
     stopKindWatch();
-    awareness.off('change', refresh);
+    awareness.off('change', onPresence);
     stopRelay();
     // Not sent: the others drop this state by the presence library's time-out.
     removeAwarenessStates(awareness, [awareness.clientID], 'closed');
