@@ -74,12 +74,6 @@ function sizeTitle(field: HTMLTextAreaElement): void {
   field.style.height = `${field.scrollHeight}px`;
 }
 
-interface PresenceChange {
-  added: number[];
-  updated: number[];
-  removed: number[];
-}
-
 interface MountedBody {
   editor?: Editor;
   destroy: () => void;
@@ -268,18 +262,6 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     toast(archived ? 'Note archived' : 'Note unarchived');
     close();
   };
-  const refreshPresence = (current: NoteRecord): void => {
-    redraw(presenceRow, presenceRegion(current, awareness));
-  };
-  // Only the presence row shows presence, and only the others': this panel's own caret changes
-  // its state at every key, which redraws nothing.
-  const onPresence = ({ added, updated, removed }: PresenceChange): void => {
-    if (closed) return;
-    const own = awareness.clientID;
-    if (![...added, ...updated, ...removed].some((client) => client !== own)) return;
-    const current = noteMap.get(id);
-    if (current) refreshPresence(current);
-  };
   function refresh(): void {
     if (closed) return;
     const current = noteMap.get(id);
@@ -295,7 +277,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     pinButton.setAttribute('aria-pressed', String(pinned));
     pinButton.title = pinned ? 'Unpin' : 'Pin';
     redraw(chips, chipsRegion(current, readOnly));
-    refreshPresence(current);
+    redraw(presenceRow, presenceRegion(current, awareness));
     redraw(
       filesRow,
       filesRegion(current, kindOf(current) === 'list', (file) => void openAttachment(file)),
@@ -329,7 +311,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     if (canEdit(current) === readOnly) handOver();
     else if (kindOf(current) !== kindSeen) mountBody();
   });
-  awareness.on('change', onPresence);
+  awareness.on('change', refresh);
 
   requestAnimationFrame(() => {
     if (closed) return;
@@ -365,7 +347,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     document.removeEventListener('keydown', onEscape);
     stopRefresh();
     stopKindWatch();
-    awareness.off('change', onPresence);
+    awareness.off('change', refresh);
     stopRelay();
     // Not sent: the others drop this state by the presence library's time-out.
     removeAwarenessStates(awareness, [awareness.clientID], 'closed');
