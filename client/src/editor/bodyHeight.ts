@@ -7,9 +7,9 @@ export function followBodyHeight(body: HTMLElement, content: Element): () => voi
   let contentHeight = 0;
   const apply = (): void => {
     const height = `${Math.min(contentHeight, window.innerHeight)}px`;
-    if (body.style.getPropertyValue('--body-content-height') !== height) {
-      body.style.setProperty('--body-content-height', height);
-    }
+    // On the body itself, not through an inherited custom property, which would restyle all
+    // the text inside at every change of height.
+    if (body.style.containIntrinsicHeight !== height) body.style.containIntrinsicHeight = height;
   };
   const observer = new ResizeObserver((entries) => {
     const size = entries.at(-1)?.borderBoxSize[0];
