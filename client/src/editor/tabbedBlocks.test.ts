@@ -80,6 +80,16 @@ describe('the marks of text blocks with a tab', () => {
       ['a', '*b\tc'],
     ],
     [
+      'a tab in a list item marks only its paragraph',
+      [
+        ['paragraph', 'one'],
+        ['paragraph', 'two'],
+      ],
+      (editor) => editor.chain().setTextSelection(7).toggleBulletList().insertContent('\t').run(),
+      // The trailing paragraph comes after a list that ends the body.
+      ['one', '*t\two', ''],
+    ],
+    [
       'a tab from elsewhere marks its block',
       [
         ['paragraph', 'one'],

@@ -40,14 +40,22 @@ function changedRanges(tr: Transaction): [number, number][] {
   return ranges;
 }
 
+/** The text block around the position, start and end, or the position alone outside one. */
+function blockAround(doc: PMNode, pos: number): [number, number] {
+  const $pos = doc.resolve(pos);
+  for (let depth = $pos.depth; depth > 0; depth--) {
+    if ($pos.node(depth).isTextblock) return [$pos.before(depth), $pos.after(depth)];
+  }
+  return [pos, pos];
+}
+
 function follow(tr: Transaction, marks: DecorationSet): DecorationSet {
   let next = marks.map(tr.mapping, tr.doc);
+  const size = tr.doc.content.size;
   for (const [from, to] of changedRanges(tr)) {
-    // Whole blocks: a change inside a block may have added or removed its only tab.
-    const start = tr.doc.resolve(Math.min(from, tr.doc.content.size));
-    const end = tr.doc.resolve(Math.min(to, tr.doc.content.size));
-    const blockFrom = start.depth > 0 ? start.before(1) : from;
-    const blockTo = end.depth > 0 ? end.after(1) : to;
+    // Whole text blocks: a change inside one may have added or removed its only tab.
+    const [blockFrom] = blockAround(tr.doc, Math.min(from, size));
+    const [, blockTo] = blockAround(tr.doc, Math.min(to, size));
     const inside = next
       .find(blockFrom, blockTo)
       .filter((mark) => mark.from >= blockFrom && mark.to <= blockTo);
