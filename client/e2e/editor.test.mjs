@@ -222,6 +222,51 @@ describe('new notes', () => {
     }));
 });
 
+describe('the panel', () => {
+  it('grows with its body up to the window, scrolls beyond that and shrinks back', () =>
+    onDevice(async (_context, page) => {
+      await signInOnWeb(page, newPerson());
+      await newNoteFromList(page, 'Growing', 'The first line');
+      // Two frames: the body's height follows its content in the frame after a change.
+      const sizes = () =>
+        page.evaluate(
+          () =>
+            new Promise((resolve) =>
+              requestAnimationFrame(() =>
+                requestAnimationFrame(() => {
+                  const body = document.querySelector('.editor-panel .ed-body');
+                  resolve({
+                    card: document.querySelector('.editor-card').offsetHeight,
+                    shown: body.clientHeight,
+                    content: body.scrollHeight,
+                    max: innerHeight - 48,
+                  });
+                }),
+              ),
+            ),
+        );
+      const first = await sizes();
+      assert.ok(first.card < first.max && first.content <= first.shown, JSON.stringify(first));
+      let grown = first;
+      for (let i = 0; grown.card < grown.max; i++) {
+        assert.ok(i < 100, 'the card never reached the height of the window');
+        await page.keyboard.press('Enter');
+        const now = await sizes();
+        // Until the card is as high as it may be, the body shows all it holds.
+        if (now.card < now.max) assert.ok(now.content <= now.shown, JSON.stringify(now));
+        assert.ok(now.card >= grown.card, `the card shrank while growing: ${JSON.stringify(now)}`);
+        grown = now;
+      }
+      for (let i = 0; i < 5; i++) await page.keyboard.press('Enter');
+      const full = await sizes();
+      assert.equal(full.card, full.max);
+      assert.ok(full.content > full.shown, JSON.stringify(full));
+      await page.keyboard.press('Control+A');
+      await page.keyboard.type('The first line');
+      assert.deepEqual(await sizes(), first);
+    }));
+});
+
 describe('attachments', () => {
   it('shows a dropped image, uploads it and shows it on the other device, downloaded once', () =>
     withDevices(2, async ([here, there]) => {

@@ -1,7 +1,7 @@
 /**
  * The extensions of a live editor bound to a note: the note schema's list, with the trailing
- * paragraph added only after the user's own edits, then the placeholder, the collaboration
- * binding and the other members' carets.
+ * paragraph added only after the user's own edits, the marks of text blocks with tabs, then the
+ * placeholder, the collaboration binding and the other members' carets.
  */
 import { Extension, type Extensions } from '@tiptap/core';
 import Collaboration from '@tiptap/extension-collaboration';
@@ -12,6 +12,7 @@ import { ySyncPluginKey } from '@tiptap/y-tiptap';
 import type { Awareness } from 'y-protocols/awareness';
 import type * as Y from 'yjs';
 import { editorExtensions } from './extensions';
+import { TabbedBlocks } from './tabbedBlocks';
 
 export const PLACEHOLDER = 'Take a note…';
 
@@ -57,6 +58,7 @@ export function liveExtensions(
   return [
     ...base,
     TrailingParagraph,
+    TabbedBlocks,
     Placeholder.configure({ placeholder: PLACEHOLDER }),
     Collaboration.configure({ fragment: body }),
     CollaborationCaret.configure({ provider: { awareness }, user }),

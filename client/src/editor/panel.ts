@@ -21,6 +21,7 @@ import { closeMenu } from '../ui/menu';
 import { toast } from '../ui/toast';
 import { OPEN_ATTACHMENT_EVENT } from './attachmentNode';
 import { panelFiles } from './attachments';
+import { followBodyHeight } from './bodyHeight';
 import { checklistEditor } from './checklist';
 import { liveExtensions, type PresenceUser } from './liveExtensions';
 import { chipsRegion, filesRegion, presenceRegion, toolsRegion, type Region } from './panelRegions';
@@ -198,7 +199,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     if (kindSeen === 'list') {
       toolbar.hidden = true;
       const list = checklistEditor(body, doc, readOnly);
-      mounted = list;
+      mounted = followingHeight(list);
       return;
     }
     toolbar.hidden = readOnly;
@@ -217,7 +218,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     prose.addEventListener(OPEN_ATTACHMENT_EVENT, (event) => {
       void openAttachment((event as CustomEvent<OpenedFile>).detail);
     });
-    mounted = {
+    mounted = followingHeight({
       editor,
       destroy: () => editor.destroy(),
       focus: () => {
@@ -227,6 +228,20 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
         // At its start now, not through the editor's own focus command: that one focuses the
         // view again a frame later, taking the keys from a field the user has gone to meanwhile.
         editor.commands.scrollIntoView();
+      },
+    });
+  }
+
+  /** The mounted body, its element's height followed until it is destroyed. */
+  function followingHeight(inner: MountedBody): MountedBody {
+    const content = body.firstElementChild;
+    if (!content) return inner;
+    const stop = followBodyHeight(body, content);
+    return {
+      ...inner,
+      destroy: () => {
+        stop();
+        inner.destroy();
       },
     };
   }

@@ -30,6 +30,25 @@ function validTime(at: unknown): number | undefined {
   return Number.isNaN(time) ? undefined : time;
 }
 
+const MINUTE_MS = 60_000;
+
+let lastEdited = { minute: NaN, nowMinute: NaN, text: '' };
+
+/**
+ * `when` of an edit time, worked out again only when the minute of the time or of the present
+ * has changed: the label depends on nothing finer (time zones are whole minutes from UTC). The
+ * panel asks at every move of the caret while one types, and WebKit takes about a millisecond
+ * to format a date.
+ */
+function editedWhen(edited: number): string {
+  const minute = Math.floor(edited / MINUTE_MS);
+  const nowMinute = Math.floor(Date.now() / MINUTE_MS);
+  if (lastEdited.minute !== minute || lastEdited.nowMinute !== nowMinute) {
+    lastEdited = { minute, nowMinute, text: when(edited) };
+  }
+  return lastEdited.text;
+}
+
 export function chipsRegion(note: NoteRecord, readOnly: boolean): Region {
   const notebookId = fieldValue<string | null>(note.f, 'notebook', null);
   const notebook = notebookId !== null ? notebookMap.get(notebookId) : undefined;
@@ -38,7 +57,7 @@ export function chipsRegion(note: NoteRecord, readOnly: boolean): Region {
   const tags = fieldValue<unknown>(note.u, 'tags', []);
   const tagList = Array.isArray(tags) ? tags.map(String) : [];
   const binned = fieldValue<unknown>(note.f, 'binned', false) === true;
-  const edited = when(note.edited);
+  const edited = editedWhen(note.edited);
   return {
     signature: [notebook ? notebookName : '', reminder, tagList, binned, readOnly, edited],
     build: () => [

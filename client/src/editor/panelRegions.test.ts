@@ -1,0 +1,56 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { emptyPreview } from '../model/preview';
+import type { NoteRecord } from '../model/records';
+import { chipsRegion } from './panelRegions';
+
+function noteEdited(edited: number): NoteRecord {
+  return {
+    id: 'n',
+    owner: 'me',
+    role: 'owner',
+    created: edited,
+    edited,
+    f: {},
+    u: {},
+    pf: {},
+    pu: {},
+    state: new Uint8Array([0, 0]),
+    acked: new Uint8Array([0]),
+    dirty: 0,
+    preview: emptyPreview(),
+    people: [],
+    bytes: 0,
+    known: false,
+  };
+}
+
+/** The edited time as the chips show it. */
+const editedLabel = (edited: number): unknown =>
+  (chipsRegion(noteEdited(edited), false).signature as unknown[]).at(-1);
+
+describe('the edited chip', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('follows both the edit and the present minute by minute', () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    const at = (day: number, hour: number, minute: number, second: number): number =>
+      new Date(2026, 11, day, hour, minute, second).getTime();
+    // [now, edited, label]: each step asked right after the one before.
+    const steps: [number, number, string][] = [
+      [at(16, 23, 58, 50), at(16, 23, 58, 50), 'Today, 23:58'],
+      [at(16, 23, 58, 59), at(16, 23, 58, 59), 'Today, 23:58'],
+      [at(16, 23, 59, 1), at(16, 23, 59, 1), 'Today, 23:59'],
+      // The same edit, seen on the next day.
+      [at(17, 0, 0, 5), at(16, 23, 59, 1), '16 Dec, 23:59'],
+      [at(17, 0, 0, 6), at(17, 0, 0, 6), 'Today, 00:00'],
+      // An edit time from another device, a minute ahead of this clock.
+      [at(17, 0, 0, 7), at(17, 0, 1, 0), 'Today, 00:01'],
+    ];
+    for (const [now, edited, label] of steps) {
+      vi.setSystemTime(now);
+      expect(editedLabel(edited)).toBe(label);
+    }
+  });
+});
