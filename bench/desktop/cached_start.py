@@ -22,7 +22,7 @@ SEARCH_TYPING = os.path.join(os.path.dirname(__file__), "..", "..", "client", "b
 SEARCH_WORDS = ["words", "note 12", "second", "paragraph of note 9", "find"]
 PAGE_UP = "(() => { const n = performance.getEntriesByType('navigation')[0];" \
           " return {now: performance.now(), up: n ? n.domContentLoadedEventStart : 0," \
-          " drawn: window.__listDrawn ?? null}; })()"
+          " drawn: window.__listDrawn ?? null, painted: window.__listPainted ?? null}; })()"
 # When the list first holds a card, taken by an observer the probe puts in the page as soon as
 # the inspector reaches it (the page is listed there once its address is the program's own), as
 # the Chromium benchmark's observer does from the page's start: drawing is synchronous, so the
@@ -35,6 +35,7 @@ WATCH_LIST = """(() => {
     if (!drawn()) return;
     observer.disconnect();
     window.__listDrawn = performance.now();
+    requestAnimationFrame(() => setTimeout(() => (window.__listPainted = performance.now())));
   }).observe(document, { childList: true, subtree: true });
   return 'watching';
 })()"""
@@ -57,6 +58,7 @@ def one_start(desktop):
     watched = desktop.evaluate(WATCH_LIST)
     desktop.wait_page(LIST_DRAWN, timeout=120, interval=0.01)
     exec_s = time.monotonic() - desktop.started
+    desktop.wait_page("window.__listPainted !== undefined || !window.__listDrawn")
     times = desktop.evaluate(PAGE_UP)
     # The observer's own time when it was in place before the cards came; else the moment the
     # probe saw them, which also holds whatever the page did after drawing.
@@ -67,18 +69,26 @@ def one_start(desktop):
     return (drawn_at - times["up"]) / 1000, in_time, dict(times, drawn=drawn_at), exec_s
 
 
+def painted_s(times):
+    """Seconds from the page being up to the frame after the one that showed the list, when the
+    page's observer saw it."""
+    return None if times["painted"] is None else (times["painted"] - times["up"]) / 1000
+
+
 def measure(bench, count, memory=True):
     sub, _ = bench.account(count)
     database = database_of(sub)
     profile = filled_profile(bench, count)
     figures = []
-    starts, floors, late = [], [], 0
+    starts, paints, floors, late = [], [], [], 0
     ours = None
     for run in range(STARTS):
         desktop = bench.desktop(profile)
         try:
             drawn_s, in_time, times, exec_s = one_start(desktop)
             starts.append(drawn_s)
+            if painted_s(times) is not None:
+                paints.append(painted_s(times))
             late += 0 if in_time else 1
             if run == 0:
                 first = (times, exec_s)
@@ -96,7 +106,8 @@ def measure(bench, count, memory=True):
     seen = "all by the page's observer" if late == 0 else f"{late} by the probe, which came late"
     figures.insert(0, Figure(
         f"cached start, page up to {count} notes drawn, median", median_of(starts), "s", median_of(floors), 1.15,
-        f"{STARTS} starts ({', '.join(f'{s:.2f}' for s in starts)}), drawn as seen {seen}; first start: "
+        f"{STARTS} starts ({', '.join(f'{s:.2f}' for s in starts)}), drawn as seen {seen}; "
+        f"painted {median_of(paints) if paints else float('nan'):.2f} s (median); first start: "
         f"page's start to drawn {times['drawn'] / 1000:.2f} s, to the probe seeing it {times['now'] / 1000:.2f} s, "
         f"start of the program to the probe seeing it {exec_s:.2f} s"))
     if ours:

@@ -20,7 +20,7 @@ def wait_pulled(desktop, database, cursor, timeout):
             pass  # the page is reloading
         except websocket.WebSocketTimeoutException:
             pass  # the page is busy: on a loaded machine a pull can hold it for a while
-        time.sleep(0.05)
+        time.sleep(0.01)
     raise AssertionError(f"the store did not reach cursor {cursor} within {timeout} s")
 
 
