@@ -66,7 +66,7 @@ async function boot(): Promise<void> {
   });
   parts.reminders.startReminders();
   // The interface is usable from here on; the first sync and the invitations come when they come.
-  parts.sync.startSync().catch(() => undefined);
+  const firstSync = parts.sync.startSync().catch(() => undefined);
   parts.library.loadInvites().catch(() => undefined);
   // Side by side: each subscription is a round trip to the shell, and until both are made a
   // shortcut pressed right after start opens nothing.
@@ -77,8 +77,10 @@ async function boot(): Promise<void> {
   document.addEventListener('signed-out', showSignedOutBanner, { once: true });
   // The shell waits for this from the client itself, so only its public interface carries it.
   if (isDesktop()) invokeShell('app_ready').catch(() => undefined);
-  // Opening the first note then need not wait for the editor's code.
-  parts.editor.preload?.();
+  // Opening the first note then need not wait for the editor's code. After the first sync:
+  // a first start's pull holds the script thread with the notes it takes in, and compiling the
+  // rich-text libraries beside it would hold the pull up as long.
+  void firstSync.then(() => parts.editor.preload?.());
 }
 
 /**
