@@ -1,7 +1,8 @@
 /**
  * The extensions of a live editor bound to a note: the note schema's list, with the trailing
- * paragraph added only after the user's own edits, the marks of text blocks with tabs, then the
- * placeholder, the collaboration binding and the other members' carets.
+ * paragraph added only after the user's own edits, web addresses linked only where typed, the
+ * marks of text blocks with tabs, then the placeholder, the collaboration binding and the other
+ * members' carets.
  */
 import { Extension, type Extensions } from '@tiptap/core';
 import Collaboration from '@tiptap/extension-collaboration';
@@ -47,6 +48,29 @@ const TrailingParagraph = Extension.create({
   },
 });
 
+/**
+ * Text that arrives through the binding (the note's body as the editor fills at opening, or
+ * what another device sends) is left as it came: the link extension's autolink looks at every
+ * change of the document, and would show a web address ending a paragraph as a link that the
+ * note does not hold, until the next key typed here wrote it into the note. Addresses typed
+ * here are still linked, and those are the links other devices receive.
+ */
+const LinksOnlyWhereTyped = Extension.create({
+  name: 'linksOnlyWhereTyped',
+  addProseMirrorPlugins() {
+    return [
+      new Plugin({
+        key: new PluginKey('linksOnlyWhereTyped'),
+        // Before the transaction is applied, so the autolink's own look at it sees the mark.
+        filterTransaction: (tr) => {
+          if (tr.getMeta(ySyncPluginKey)?.isChangeOrigin) tr.setMeta('preventAutolink', true);
+          return true;
+        },
+      }),
+    ];
+  },
+});
+
 export function liveExtensions(
   body: Y.XmlFragment,
   awareness: Awareness,
@@ -58,6 +82,7 @@ export function liveExtensions(
   return [
     ...base,
     TrailingParagraph,
+    LinksOnlyWhereTyped,
     TabbedBlocks,
     Placeholder.configure({ placeholder: PLACEHOLDER }),
     Collaboration.configure({ fragment: body }),
