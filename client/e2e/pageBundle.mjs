@@ -38,15 +38,22 @@ export async function pageBundle(format = 'iife', entry = 'src/io/testing/inPage
 /**
  * The same as classic scripts of at most `limit` bytes each, to be run in order in one page:
  * the desktop program's inspector takes no larger message. Top-level declarations of one
- * script stay visible to the next, and the last piece sets `ioProbe`.
+ * script stay visible to the next, and the last piece sets `ioProbe`. Function declarations
+ * come first, as one script would hoist them: a statement that runs at the top level may call
+ * a function declared further down, which in a later piece would not exist yet.
  */
 export async function pagePieces(limit = 40 * 1024) {
   const code = await pageBundle('es');
   const program = parseAst(code);
+  const hoisted = (statement) => statement.type === 'FunctionDeclaration';
   const pieces = [];
   let piece = '';
   let exported = '';
-  for (const statement of program.body) {
+  const statements = [
+    ...program.body.filter(hoisted),
+    ...program.body.filter((statement) => !hoisted(statement)),
+  ];
+  for (const statement of statements) {
     const text = code.slice(statement.start, statement.end);
     if (statement.type === 'ExportNamedDeclaration') {
       exported = statement.specifiers
