@@ -1,10 +1,9 @@
-import { Editor } from '@tiptap/core';
+import type { Editor } from '@tiptap/core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { Awareness } from 'y-protocols/awareness';
-import * as Y from 'yjs';
+import type * as Y from 'yjs';
 import { REMOTE_ORIGIN } from '../docs/origin';
-import { liveExtensions } from './liveExtensions';
 import { TABBED_CLASS } from './tabbedBlocks';
+import { docWithBlocks, mountLiveEditor, unmountLiveEditors } from './testing/liveEditor';
 
 /** The text of each text block, with a star before the marked ones. */
 function marked(editor: Editor): string[] {
@@ -14,36 +13,7 @@ function marked(editor: Editor): string[] {
 }
 
 describe('the marks of text blocks with a tab', () => {
-  let editor: Editor | undefined;
-  afterEach(() => {
-    editor?.destroy();
-    document.body.replaceChildren();
-  });
-
-  function mount(doc: Y.Doc): Editor {
-    const element = document.createElement('div');
-    document.body.append(element);
-    editor = new Editor({
-      element,
-      extensions: liveExtensions(doc.getXmlFragment('body'), new Awareness(doc), {
-        name: 'Me',
-        color: '#266BD9',
-      }),
-    });
-    return editor;
-  }
-
-  function docWith(blocks: [string, string][]): Y.Doc {
-    const doc = new Y.Doc();
-    const body = doc.getXmlFragment('body');
-    for (const [name, text] of blocks) {
-      const block = new Y.XmlElement(name);
-      block.insert(0, [new Y.XmlText(text)]);
-      body.push([block]);
-    }
-    return doc;
-  }
-
+  afterEach(unmountLiveEditors);
   it.each<[string, [string, string][], (editor: Editor, doc: Y.Doc) => void, string[]]>([
     [
       'opening marks only the blocks that hold one',
@@ -103,8 +73,8 @@ describe('the marks of text blocks with a tab', () => {
       ['one', '*t\two'],
     ],
   ])('%s', (_, blocks, change, expected) => {
-    const doc = docWith(blocks);
-    const view = mount(doc);
+    const doc = docWithBlocks(blocks);
+    const view = mountLiveEditor(doc);
     change(view, doc);
     expect(marked(view)).toEqual(expected);
   });
