@@ -87,8 +87,9 @@ def measure(bench, count, memory=True):
         try:
             drawn_s, in_time, times, exec_s = one_start(desktop)
             starts.append(drawn_s)
-            if painted_s(times) is not None:
-                paints.append(painted_s(times))
+            painted = painted_s(times)
+            if painted is not None:
+                paints.append(painted)
             late += 0 if in_time else 1
             if run == 0:
                 first = (times, exec_s)

@@ -143,6 +143,8 @@ async function shoot(page, name) {
   mkdirSync(SHOTS, { recursive: true });
   // Fonts are swapped in when loaded; a shot before that shows the fallback face.
   await page.evaluate(() => document.fonts.ready);
+  // A layout change slides the sidebar away; a shot meanwhile shows it half gone.
+  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
   await page.screenshot({ path: join(SHOTS, `${name}.png`) });
 }
 

@@ -8,7 +8,7 @@ import { Extension, type Extensions } from '@tiptap/core';
 import Collaboration from '@tiptap/extension-collaboration';
 import CollaborationCaret from '@tiptap/extension-collaboration-caret';
 import { Placeholder } from '@tiptap/extensions';
-import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
 import { ySyncPluginKey } from '@tiptap/y-tiptap';
 import type { Awareness } from 'y-protocols/awareness';
 import type * as Y from 'yjs';
@@ -21,6 +21,10 @@ export interface PresenceUser {
   name: string;
   color: string;
 }
+
+/** A transaction of the binding's own: the note's body as it fills, or another device's change. */
+const fromBinding = (tr: Transaction): boolean =>
+  tr.getMeta(ySyncPluginKey)?.isChangeOrigin === true;
 
 /**
  * The base kit's trailing paragraph also answers the binding's own transactions: opening a body
@@ -35,9 +39,7 @@ const TrailingParagraph = Extension.create({
       new Plugin({
         key: new PluginKey('localTrailingParagraph'),
         appendTransaction: (transactions, _old, state) => {
-          const typedHere = transactions.some(
-            (tr) => tr.docChanged && !tr.getMeta(ySyncPluginKey)?.isChangeOrigin,
-          );
+          const typedHere = transactions.some((tr) => tr.docChanged && !fromBinding(tr));
           if (!typedHere) return null;
           const paragraph = state.schema.nodes['paragraph'];
           if (!paragraph || state.doc.lastChild?.type === paragraph) return null;
@@ -63,7 +65,7 @@ const LinksOnlyWhereTyped = Extension.create({
         key: new PluginKey('linksOnlyWhereTyped'),
         // Before the transaction is applied, so the autolink's own look at it sees the mark.
         filterTransaction: (tr) => {
-          if (tr.getMeta(ySyncPluginKey)?.isChangeOrigin) tr.setMeta('preventAutolink', true);
+          if (fromBinding(tr)) tr.setMeta('preventAutolink', true);
           return true;
         },
       }),
