@@ -12,12 +12,46 @@ const here = import.meta.dirname;
 const KEYS = 300;
 const OPENS = 15;
 const TICKS = 40;
+// BENCH_TRACE=<file>: a trace of the typing, and each key's sample set beside the time the
+// browser presented its frame (the trace's Event Timing records it unrounded).
+const TRACE = process.env.BENCH_TRACE;
+const TRACE_CATEGORIES = [
+  'devtools.timeline',
+  'disabled-by-default-devtools.timeline',
+  'disabled-by-default-devtools.timeline.frame',
+  'benchmark',
+];
 
 function quantile(samples, q) {
   const sorted = [...samples].sort((a, b) => a - b);
   const at = (sorted.length - 1) * q;
   const low = Math.floor(at);
   return sorted[low] + (sorted[Math.ceil(at)] - sorted[low]) * (at - low);
+}
+
+/** Each key's sample beside the presentation of its frame in the trace, in milliseconds. */
+function compareWithTrace(keySamples, keyTimes) {
+  const records = [];
+  for (const event of JSON.parse(readFileSync(TRACE, 'utf8')).traceEvents) {
+    const data = event.name === 'EventTiming' && event.ph === 'b' ? event.args.data : undefined;
+    if (data?.type === 'keydown') records.push(data);
+  }
+  // The page's time stamps are coarsened; the trace's are not.
+  const browserTimes = keyTimes.map(
+    (time) => records.find((data) => Math.abs(data.timeStamp - time) < 0.5)?.duration,
+  );
+  if (browserTimes.some((time) => time === undefined)) {
+    console.log('  trace: some keys have no Event Timing record');
+    return;
+  }
+  const late = keySamples.map((sample, i) => sample - browserTimes[i]);
+  const row = (name, values) =>
+    `${name} median ${quantile(values, 0.5).toFixed(1)}, 99th percentile ${quantile(values, 0.99).toFixed(1)}`;
+  console.log(`  trace: ${row('presented', browserTimes)} ms; ${row('sample', keySamples)} ms`);
+  console.log(
+    `  trace: sample minus presentation ${row('', late)}, from ${Math.min(...late).toFixed(1)} to ` +
+      `${Math.max(...late).toFixed(1)} ms`,
+  );
 }
 
 let server;
@@ -68,12 +102,24 @@ try {
   // The panel of the last opening stays: type at the end of its body.
   await tab.locator('.ProseMirror').click();
   await tab.keyboard.press('Control+End');
+  if (TRACE) await browser.startTracing(tab, { path: TRACE, categories: TRACE_CATEGORIES });
   for (let i = 0; i < KEYS; i++) {
+    // A person's key falls anywhere in a frame. Pressed as soon as the last key's paint is seen
+    // (the poll below answers at the start of a frame), every key would land just after a frame
+    // began and wait almost a whole one for the next; so each key waits for a frame to begin and
+    // then a delay that walks across the frame (0 to 16 ms, in steps of 7 ms modulo 17).
+    await tab.evaluate(
+      (delay) => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, delay))),
+      (i * 7) % 17,
+    );
     await tab.keyboard.press(i % 7 === 6 ? 'Space' : 'KeyA');
-    await tab.waitForFunction((n) => window.benchSamples.key.length >= n, i + 2, {
+    // This key's own paint before the next key: a key pressed before the last one is painted
+    // queues behind it, and its time would hold the other key's work.
+    await tab.waitForFunction((n) => window.benchSamples.key.length >= n, i + 1, {
       polling: 'raf',
     });
   }
+  if (TRACE) await browser.stopTracing();
 
   await closePanel();
   await tab.evaluate((id) => window.benchOpen(id), list);
@@ -119,6 +165,7 @@ try {
     for (const [t, name] of rows.slice(0, 25)) console.log((t / 1000).toFixed(1).padStart(8), name);
   }
   const samples = await tab.evaluate(() => window.benchSamples);
+  const browserKeys = await tab.evaluate(() => window.benchBrowserKeys());
   if (process.env.BENCH_PROFILE) {
     for (const name of ['benchScript']) {
       const times = await tab.evaluate((key) => window[key].map((t) => Math.round(t)), name);
@@ -146,6 +193,17 @@ try {
       `  ${name.padEnd(72)} ${value.toFixed(1).padStart(8)} ms  goal <= ${goal} ms  ${met}`,
     );
   }
+  // The same keys as the browser times them, for comparison: its presentation comes a few
+  // milliseconds after the page's sample ends (the frame is drawn after the page's part of it).
+  const stepped = (q) => {
+    const value = quantile(browserKeys, q);
+    return value < 16 ? 'under 16' : `${value.toFixed(0)}`;
+  };
+  console.log(
+    `  the same ${browserKeys.length} keys by the browser's Event Timing (8 ms steps): ` +
+      `median ${stepped(0.5)} ms, 99th percentile ${stepped(0.99)} ms`,
+  );
+  if (TRACE) compareWithTrace(samples.key, await tab.evaluate(() => window.benchKeyTimes));
 } finally {
   await browser?.close();
   server?.close();

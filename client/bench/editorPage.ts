@@ -56,15 +56,32 @@ function afterPaint(done: () => void): void {
 
 const samples: Record<string, number[]> = { key: [], open: [], tick: [] };
 
+/**
+ * The browser's own key to next paint (Event Timing: from the event's time to the presentation
+ * of the next frame after its handlers, in steps of 8 ms) of each key typed, beside the samples;
+ * 0 for a key under the 16 ms the browser reports at least.
+ */
+const keyTimes: number[] = [];
+const browserKeyTimes = new Map<number, number>();
+new PerformanceObserver((list) => {
+  for (const entry of list.getEntries()) {
+    if (entry.name === 'keydown') browserKeyTimes.set(entry.startTime, entry.duration);
+  }
+}).observe({ type: 'event', durationThreshold: 16 } as PerformanceObserverInit);
+
 declare global {
   interface Window {
     benchReady: Promise<{ longNote: string; list: string }>;
     benchSamples: Record<string, number[]>;
     benchOpen: (id: string) => void;
+    benchBrowserKeys: () => number[];
+    benchKeyTimes: number[];
   }
 }
 
 window.benchSamples = samples;
+window.benchKeyTimes = keyTimes;
+window.benchBrowserKeys = () => keyTimes.map((time) => browserKeyTimes.get(time) ?? 0);
 
 window.benchReady = (async () => {
   setCurrentUser({
@@ -100,11 +117,15 @@ window.benchOpen = (id: string) => {
 };
 
 // Key to next paint while typing, and a tick to its redraw, measured from the event's own time.
+// Only keys that type a character count: the Escape that closes a panel and the keys that move
+// the caret before typing are no keys typed, and the driver waits for each typed key's sample.
 document.addEventListener(
   'keydown',
   (event) => {
     if (!(event.target instanceof Element) || !event.target.closest('.ProseMirror')) return;
+    if (event.key.length !== 1) return;
     const start = event.timeStamp;
+    keyTimes.push(start);
     afterPaint(() => samples['key']!.push(performance.now() - start));
   },
   true,
