@@ -100,6 +100,10 @@ def measure(bench, count, memory=True):
             floors.extend(page_bench(desktop, f"timeGetAll({database!r}, 'notes')")["ms"] / 1000
                           for _ in range(FLOORS_PER_START))
             if run == STARTS - 1:
+                # The floor's reads just before left two copies of every record as garbage, which
+                # a person's page does not hold: collected first, as the memory figures do.
+                collect_garbage(desktop.program)
+                time.sleep(1)
                 figures.extend(search_keystrokes(desktop, count))
         finally:
             desktop.stop()
