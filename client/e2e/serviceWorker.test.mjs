@@ -21,21 +21,48 @@ async function onLocalDevice(body) {
   }
 }
 
-/** Waits until the page is under an active worker and answers the worker's stamp. */
+/** Fails with `what` unless the promise settles within the step limit. */
+function within(promise, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} within ${STEP_MS} ms`)), STEP_MS);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+/**
+ * Waits until the page is under an active worker and answers the worker's stamp. A worker that
+ * never becomes active fails the step, naming the states its registrations reached.
+ */
 async function underWorker(page) {
-  return page.evaluate(async () => {
-    const registration = await navigator.serviceWorker.ready;
-    if (!navigator.serviceWorker.controller) {
-      await new Promise((resolve) =>
-        navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true }),
+  return page.evaluate(async (limit) => {
+    const states = async () =>
+      JSON.stringify(
+        (await navigator.serviceWorker.getRegistrations()).map((r) => ({
+          installing: r.installing?.state,
+          waiting: r.waiting?.state,
+          active: r.active?.state,
+        })),
       );
-    }
+    const controlled = (async () => {
+      const registration = await navigator.serviceWorker.ready;
+      if (!navigator.serviceWorker.controller) {
+        await new Promise((resolve) =>
+          navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true }),
+        );
+      }
+      return registration;
+    })();
+    const late = new Promise((_, reject) =>
+      setTimeout(async () => reject(new Error(`no controlling worker: ${await states()}`)), limit),
+    );
+    const registration = await Promise.race([controlled, late]);
     const text = await (await fetch('/sw.js')).text();
     return {
       scope: registration.scope,
       version: /const VERSION = "([0-9a-f]{12})";/.exec(text)?.[1],
     };
-  });
+  }, STEP_MS);
 }
 
 const cacheNames = (page) => page.evaluate(() => caches.keys());
@@ -122,7 +149,7 @@ describe('the service worker of the web build', () => {
       await cdp.send('ServiceWorker.enable');
       await cdp.send('ServiceWorker.deliverPushMessage', {
         origin: LOCAL,
-        registrationId: await registrationId,
+        registrationId: await within(registrationId, 'the worker registration announced'),
         data: JSON.stringify({
           t: 'reminder',
           note: 'n1',
@@ -156,7 +183,10 @@ describe('the service worker of the web build', () => {
         // unknown note goes back to the list at once).
         addEventListener('hashchange', (event) => window.__routes.push(new URL(event.newURL).hash));
       });
-      await worker.evaluate(() => openNote('n1'));
+      await within(
+        worker.evaluate(() => openNote('n1')),
+        "the worker's routing of a notification click",
+      );
       await page.waitForFunction(() => window.__routes.includes('#/note/n1'));
     }));
 });
