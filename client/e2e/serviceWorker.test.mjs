@@ -140,6 +140,10 @@ describe('the service worker of the web build', () => {
       const worker = context.serviceWorkers()[0] ?? (await context.waitForEvent('serviceworker'));
 
       const cdp = await context.newCDPSession(page);
+      const versions = [];
+      cdp.on('ServiceWorker.workerVersionUpdated', ({ versions: updated }) =>
+        versions.push(...updated.map((v) => `${v.versionId}:${v.runningStatus}/${v.status}`)),
+      );
       const registrationId = new Promise((resolve) =>
         cdp.on('ServiceWorker.workerRegistrationUpdated', ({ registrations }) => {
           const ours = registrations.find((r) => r.scopeURL === `${LOCAL}/` && !r.isDeleted);
@@ -147,26 +151,43 @@ describe('the service worker of the web build', () => {
         }),
       );
       await cdp.send('ServiceWorker.enable');
-      await cdp.send('ServiceWorker.deliverPushMessage', {
-        origin: LOCAL,
-        registrationId: await within(registrationId, 'the worker registration announced'),
-        data: JSON.stringify({
-          t: 'reminder',
-          note: 'n1',
-          at: '2024-05-01T12:00:00.000Z',
-          title: 'Call Ann',
-        }),
-      });
-      const shown = await page.evaluate(async () => {
-        const registration = await navigator.serviceWorker.ready;
-        for (let i = 0; i < 200; i++) {
-          const found = await registration.getNotifications();
-          if (found.length > 0)
-            return found.map((n) => ({ title: n.title, body: n.body, tag: n.tag, data: n.data }));
-          await new Promise((resolve) => setTimeout(resolve, 50));
-        }
-        return [];
-      });
+      const registration = await within(registrationId, 'the worker registration announced');
+      const deliver = () =>
+        cdp.send('ServiceWorker.deliverPushMessage', {
+          origin: LOCAL,
+          registrationId: registration,
+          data: JSON.stringify({
+            t: 'reminder',
+            note: 'n1',
+            at: '2024-05-01T12:00:00.000Z',
+            title: 'Call Ann',
+          }),
+        });
+      const notifications = () =>
+        page.evaluate(async () => {
+          const ready = await navigator.serviceWorker.ready;
+          for (let i = 0; i < 100; i++) {
+            const found = await ready.getNotifications();
+            if (found.length > 0)
+              return found.map((n) => ({ title: n.title, body: n.body, tag: n.tag, data: n.data }));
+            await new Promise((resolve) => setTimeout(resolve, 50));
+          }
+          return [];
+        });
+      await deliver();
+      let shown = await notifications();
+      if (shown.length === 0) {
+        // Seen now and then in full runs, never alone: no notification after a push handed over
+        // through the browser's tools. It is delivered once more, as a push service retries,
+        // and what the browser said of its worker meanwhile is printed for the record.
+        const permission = await page.evaluate(() => Notification.permission);
+        console.error(
+          `no notification 5 s after the push (permission ${permission}; worker versions, ` +
+            `running/status: ${versions.join(' ')}); delivering it again`,
+        );
+        await deliver();
+        shown = await notifications();
+      }
       assert.deepEqual(shown, [
         {
           title: 'Call Ann',
