@@ -6,6 +6,7 @@ import type { NoteRecord } from '../model/records';
 import { saveNote } from '../model/saving';
 import { noteMap } from '../store/workingSet';
 import { appendLocalUpdate, settleState } from './localState';
+import { applyChanges, readNewDocument, type NewDocument } from './newDocument';
 import { REMOTE_ORIGIN } from './origin';
 import { mergeStateVectors } from './stateVector';
 
@@ -139,68 +140,47 @@ const isEmptyDocument = (state: Uint8Array): boolean =>
  */
 export function applyRemoteUpdates(note: NoteRecord, updates: Uint8Array[], full: boolean): void {
   if (updates.length === 0) return;
-  const merged = updates.length === 1 ? updates[0]! : Y.mergeUpdates(updates);
   const open = openDocs.get(note.id);
   const state = note.state;
   // A note new to this device: the service's copy is the whole of it, merged with nothing.
-  const isNew = isEmptyDocument(state);
+  if (isEmptyDocument(state) && !open) {
+    takeNewDocument(note, readNewDocument(note.id, updates, note));
+    return;
+  }
+  const merged = updates.length === 1 ? updates[0]! : Y.mergeUpdates(updates);
   let changed = false;
   if (open) changed = applyChanges(open.doc, merged);
-  note.state = isNew
-    ? merged
-    : full && note.dirty === 0
-      ? Y.mergeUpdates([merged, state])
-      : Y.mergeUpdates([state, merged]);
-  let mergedVector: Uint8Array | undefined;
+  note.state =
+    full && note.dirty === 0 ? Y.mergeUpdates([merged, state]) : Y.mergeUpdates([state, merged]);
   if (!open) {
-    // A guid given rather than made: a random one costs dozens of calls of the random source,
-    // for each note of a pull, and this document is dropped at once.
     const doc = new Y.Doc({ guid: note.id });
     try {
       // In two steps, so that the second tells whether the service sent anything new.
-      if (!isNew) Y.applyUpdate(doc, state, REMOTE_ORIGIN);
-      // The preview is read in the same transaction: reading a part of the document the
-      // first time otherwise makes a transaction of its own.
+      Y.applyUpdate(doc, state, REMOTE_ORIGIN);
       changed = applyChanges(doc, merged, () => {
         note.preview = computePreview(doc, note);
       });
-      // Made from the service's copy alone, the document holds its state vector already.
-      if (isNew) mergedVector = Y.encodeStateVector(doc);
     } finally {
       doc.destroy();
     }
   }
   // What the service sent counts as acknowledged.
-  note.acked = mergeStateVectors(note.acked, mergedVector ?? Y.encodeStateVectorFromUpdate(merged));
-  // Changed elsewhere: the note moves to the top of lists ordered by edited. The service also
-  // hands back what this device sent itself; that moves nothing, or every push would stamp its
-  // notes anew (an imported note would lose the time of its last change in the other program).
+  note.acked = mergeStateVectors(note.acked, Y.encodeStateVectorFromUpdate(merged));
+  // Changed elsewhere, as for a new note.
   if (changed) note.edited = Date.now();
 }
 
 /**
- * Applies a remote update, then runs `then` in the same transaction, and tells whether the
- * document changed, by the test Yjs makes before it announces an update. An "update" listener
- * would have Yjs encode every applied update again only to be told that much: a good part of
- * the cost of taking in a pulled note.
+ * Gives a note that holds nothing, and whose document is not open, the document read from the
+ * service's copy of it.
  */
-function applyChanges(doc: Y.Doc, update: Uint8Array, then?: () => void): boolean {
-  let changed = false;
-  const onTransaction = (transaction: Y.Transaction): void => {
-    changed ||=
-      transaction.deleteSet.clients.size > 0 ||
-      [...transaction.afterState].some(
-        ([client, clock]) => transaction.beforeState.get(client) !== clock,
-      );
-  };
-  doc.on('afterTransaction', onTransaction);
-  try {
-    doc.transact(() => {
-      Y.applyUpdate(doc, update, REMOTE_ORIGIN);
-      then?.();
-    }, REMOTE_ORIGIN);
-  } finally {
-    doc.off('afterTransaction', onTransaction);
-  }
-  return changed;
+export function takeNewDocument(note: NoteRecord, read: NewDocument): void {
+  note.state = read.state;
+  note.preview = read.preview;
+  // What the service sent counts as acknowledged.
+  note.acked = mergeStateVectors(note.acked, read.vector);
+  // Changed elsewhere: the note moves to the top of lists ordered by edited. The service also
+  // hands back what this device sent itself; that moves nothing, or every push would stamp its
+  // notes anew (an imported note would lose the time of its last change in the other program).
+  if (read.changed) note.edited = Date.now();
 }

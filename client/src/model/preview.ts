@@ -15,7 +15,7 @@ export function emptyPreview(): NotePreview {
  * The note's plain-text digest. The record, when given, supplies the tags for the search text.
  * Missing attributes and item values fall back to empty text, false and 0.
  */
-export function computePreview(doc: Y.Doc, note?: NoteRecord): NotePreview {
+export function computePreview(doc: Y.Doc, note?: Pick<NoteRecord, 'u'>): NotePreview {
   // A root the document lacks reads as empty: asking for it would make one, which for a pulled
   // note's throwaway document is work for nothing (most notes have a body or items, not both).
   const has = (name: string) => doc.share.has(name);

@@ -5,7 +5,7 @@
 import * as Y from 'yjs';
 import { apiRequest } from '../account/apiRequest';
 import { REMOTE_ORIGIN } from '../docs/origin';
-import { applyRemoteUpdates, isNoteDocOpen } from '../docs/noteDocs';
+import { applyRemoteUpdates, isNoteDocOpen, takeNewDocument } from '../docs/noteDocs';
 import { emptyState, emptyStateVector } from '../docs/stateVector';
 import { notifyChange } from '../model/changes';
 import { computePreview, emptyPreview } from '../model/preview';
@@ -15,6 +15,7 @@ import { saveNote } from '../model/saving';
 import { putNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { fromBase64 } from './base64';
+import type { ReadDocuments } from './takeIn/newDocuments';
 import type { NoteEntry, NotebookEntry } from './wire';
 
 /**
@@ -26,14 +27,17 @@ const refetchWhenClosed = new Set<string>();
 /**
  * Merges a note entry into the note, or adds the note when the entry holds the whole document.
  * Answers false for a note that is not here and an entry that is not whole. With `save` false
- * the caller writes the note itself, as a pull page does with its notes.
+ * the caller writes the note itself, as a pull page does with its notes. `read` holds documents
+ * already read for notes new to this device (by the take-in worker), by note id.
  */
-export function applyNoteEntry(entry: NoteEntry, save = true): boolean {
+export function applyNoteEntry(entry: NoteEntry, save = true, read?: ReadDocuments): boolean {
   let note = noteMap.get(entry.id);
+  let made = false;
   if (!note) {
     if (entry.full !== true) return false;
     note = newNoteFrom(entry);
     noteMap.set(note.id, note);
+    made = true;
   }
   note.owner = entry.owner;
   note.role = entry.role;
@@ -43,8 +47,12 @@ export function applyNoteEntry(entry: NoteEntry, save = true): boolean {
   // Pending registers go in last, so that no older copy can undo a set that has not been sent.
   note.f = mergeRegisters(mergeRegisters(note.f, entry.f ?? {}), note.pf);
   note.u = mergeRegisters(mergeRegisters(note.u, entry.u ?? {}), note.pu);
-  const updates = (entry.updates ?? []).map(fromBase64);
-  if (updates.length > 0) {
+  // A document read beforehand was read from this very entry, for a note it makes.
+  const document = made && !isNoteDocOpen(note.id) ? read?.get(note.id) : undefined;
+  const updates = document ? [] : (entry.updates ?? []).map(fromBase64);
+  if (document) {
+    takeNewDocument(note, document);
+  } else if (updates.length > 0) {
     applyRemoteUpdates(note, updates, entry.full === true);
   } else {
     // Only the fields changed: tags that changed elsewhere must become searchable.

@@ -5,10 +5,11 @@ import { deleteNoteLocally } from '../model/deleteNote';
 import { cancelSave } from '../model/saving';
 import { removeNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
-import { currentCursor } from './cursor';
+import { currentCursor, FIRST_CURSOR } from './cursor';
 import { applyNoteEntry, applyNotebookEntry, fetchNoteWhole } from './entries';
 import { syncHandlers } from './engine/handlers';
 import { PageWrites } from './pageWrites';
+import { NewDocuments, type ReadDocuments } from './takeIn/newDocuments';
 import type { NoteRecord } from '../model/records';
 import type { PullPage } from './wire';
 
@@ -54,26 +55,37 @@ export async function pull(): Promise<void> {
 /**
  * Reads the pages; `pageTaken` runs after each page but the last has been taken in. Pages are
  * stored while the next ones are taken in: the web view stores them beside the script thread,
- * which would wait for it otherwise. Answers once the last page is taken in and handed to the
+ * which would wait for it otherwise. The documents of many new notes are read by a worker. Answers once the last page is taken in and handed to the
  * web view to store, with the storing of them all.
  */
 async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void> }> {
-  let next = fetchPage(currentCursor());
+  const cursor = currentCursor();
+  // A first pull brings the account's notes: the worker starts while the first page comes.
+  const documents = new NewDocuments(cursor === FIRST_CURSOR);
+  // Each page's new notes go to the worker as soon as the page comes.
+  const fetchRead = (since: string): Promise<ReadPage> => {
+    const answer = fetchPage(since).then((page) => ({ page, read: documents.read(page?.notes) }));
+    answer.catch(() => undefined);
+    return answer;
+  };
+  let next = fetchRead(cursor);
   const writes = new PageWrites();
   try {
     for (let pages = 0; pages < PULL_PAGES; pages++) {
-      const page = await next;
+      const { page, read: reading } = await next;
       checkPage(page);
       // The service answers the next page from this page's cursor alone, so it is on its way
       // while this one is taken in and written.
-      if (page.more === true && pages + 1 < PULL_PAGES) next = fetchPage(page.cursor);
+      if (page.more === true && pages + 1 < PULL_PAGES) next = fetchRead(page.cursor);
+      // Waiting for the worker leaves the page's thread to the write under way.
+      const read = await reading;
       await writes.ready();
       const failure = writes.failure();
       if (failure) throw failure.error;
       const notebookWrites = page.notebooks.map(applyNotebookEntry);
       for (const entry of page.notes) {
         // The page's own write covers its notes.
-        if (!applyNoteEntry(entry, false)) {
+        if (!applyNoteEntry(entry, false, read)) {
           await fetchNoteWhole(entry.id).catch(() => undefined);
         }
       }
@@ -94,6 +106,8 @@ async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void>
   } catch (failure) {
     await writes.settled().catch(() => undefined);
     throw failure;
+  } finally {
+    documents.close();
   }
   const stored = writes.settled();
   stored.catch(() => undefined);
@@ -109,6 +123,12 @@ function pageNotes(ids: string[]): NoteRecord[] {
   // The page's own write covers them: no save of theirs may fire meanwhile.
   for (const note of notes) cancelSave(note.id);
   return notes;
+}
+
+/** A page, with the documents of its new notes being read beside it. */
+interface ReadPage {
+  page: PullPage;
+  read: Promise<ReadDocuments>;
 }
 
 /** The page after `since`; a failure waits for the caller that awaits it. */
