@@ -20,6 +20,9 @@ export async function pageBundle(format = 'iife', entry = 'src/io/testing/inPage
       __MARLIX_MAKER_DOMAIN__: '"example.test"',
       __MARLIX_DEV_LOGIN__: 'false',
       __MARLIX_TAKEOUT_HOST__: '"takeout.example.test"',
+      // The pieces run as classic scripts, where "import.meta" does not parse; the address is
+      // only where the pull's worker would come from, and the probe never pulls.
+      'import.meta.url': '"http://127.0.0.1/io-probe.js"',
     },
     build: {
       write: false,
