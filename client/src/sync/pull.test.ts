@@ -12,7 +12,15 @@ import { toBase64 } from './base64';
 import { setSyncHandlers } from './engine/handlers';
 import { runSync } from './engine/run';
 import { syncStatus } from './engine/status';
-import { closeClient, docOf, freshClient, settle, syncedNote, titleOf } from './testing/fixture';
+import {
+  closeClient,
+  docOf,
+  freshClient,
+  noteEntry,
+  settle,
+  syncedNote,
+  titleOf,
+} from './testing/fixture';
 import { emptyPage, fakeService, json } from './testing/fakeService';
 import type { NoteEntry, PullPage } from './wire';
 
@@ -40,20 +48,7 @@ function titleUpdate(title: string): string {
   return toBase64(Y.encodeStateAsUpdate(doc));
 }
 
-function entry(id: string, extra: Partial<NoteEntry> = {}): NoteEntry {
-  return {
-    id,
-    owner: 'alice',
-    role: 'editor',
-    created: '2024-05-01T10:00:00.000Z',
-    people: [],
-    bytes: 42,
-    f: { kind: { v: 'note', t: 5 } },
-    u: { tags: { v: ['trip'], t: 5 } },
-    updates: [],
-    ...extra,
-  };
-}
+const entry = noteEntry;
 
 function pages(...list: Partial<PullPage>[]): (since: string) => PullPage {
   return (since) => {

@@ -5,7 +5,7 @@ import { noteMap } from '../../store/workingSet';
 import { toBase64 } from '../base64';
 import { runSync } from '../engine/run';
 import { applyNoteEntry } from '../entries';
-import { closeClient, freshClient } from '../testing/fixture';
+import { closeClient, freshClient, noteEntry } from '../testing/fixture';
 import { emptyPage, fakeService } from '../testing/fakeService';
 import type { NoteEntry } from '../wire';
 import type { ReadReply, ReadRequest } from './messages';
@@ -27,18 +27,7 @@ function update(build: (doc: Y.Doc) => void): string {
 }
 
 function entry(id: string, updates: string[], tags: string[] = []): NoteEntry {
-  return {
-    id,
-    owner: 'alice',
-    role: 'editor',
-    created: '2024-05-01T10:00:00.000Z',
-    people: [],
-    bytes: 42,
-    f: {},
-    u: { tags: { v: tags, t: 5 } },
-    updates,
-    full: true,
-  };
+  return noteEntry(id, { updates, full: true, u: { tags: { v: tags, t: 5 } } });
 }
 
 const body = update((doc) => {

@@ -12,6 +12,7 @@ import { loadCursor } from '../cursor';
 import { setSyncHandlers } from '../engine/handlers';
 import { isSyncRunning } from '../engine/run';
 import { stopSync } from '../engine/start';
+import type { NoteEntry } from '../wire';
 
 let accounts = 0;
 
@@ -67,4 +68,20 @@ export async function settle(): Promise<void> {
     if (i > 10_000) throw new Error('The sync run did not end.');
     await new Promise<void>((done) => setImmediate(done));
   }
+}
+
+/** A pull entry of Alice's, a note tagged "trip", with no updates unless given. */
+export function noteEntry(id: string, extra: Partial<NoteEntry> = {}): NoteEntry {
+  return {
+    id,
+    owner: 'alice',
+    role: 'editor',
+    created: '2024-05-01T10:00:00.000Z',
+    people: [],
+    bytes: 42,
+    f: { kind: { v: 'note', t: 5 } },
+    u: { tags: { v: ['trip'], t: 5 } },
+    updates: [],
+    ...extra,
+  };
 }
