@@ -62,6 +62,47 @@ describe('the note list', () => {
       );
     }));
 
+  it('reads a first pull of many notes in a worker: every card, preview and tag as pushed', () =>
+    onDevice(async (_context, page) => {
+      const person = newPerson();
+      const other = await otherDevice(browser(), person);
+      try {
+        const now = Date.now();
+        const notes = Array.from({ length: 120 }, (_, i) =>
+          pushedNote({
+            title: `Entry ${i}`,
+            text: [`Body of entry ${i} 🧭`],
+            tags: i === 77 ? ['lighthouse'] : [],
+            edited: now - i,
+          }),
+        );
+        notes.push(pushedNote({ title: 'Shopping', items: ['milk', '[x] bread'], edited: now }));
+        await other.push({ notes });
+        const workers = [];
+        page.on('worker', (worker) => workers.push(new URL(worker.url()).pathname));
+        await signInOnWeb(page, person);
+        const search = page.getByRole('searchbox', { name: 'Search your notes' });
+        await search.fill('lighthouse');
+        await waitForTitles(page, ['Entry 77']);
+        await search.fill('body of entry 119 🧭');
+        await waitForTitles(page, ['Entry 119']);
+        assert.equal(
+          await page.locator('.main .card[aria-label="Entry 119"] .card-text').textContent(),
+          'Body of entry 119 🧭',
+        );
+        await search.fill('shopping');
+        await waitForTitles(page, ['Shopping']);
+        const shopping = page.locator('.main .card[aria-label="Shopping"]');
+        assert.deepEqual(await shopping.locator('.card-items li').allTextContents(), ['milk']);
+        assert.ok(
+          workers.some((path) => /^\/assets\/worker-[\w-]+\.js$/.test(path)),
+          `no take-in worker among ${JSON.stringify(workers)}`,
+        );
+      } finally {
+        await other.close();
+      }
+    }));
+
   it('narrows to the notes a search finds and marks the matches', () =>
     withTwoDevices(async ({ page, other }) => {
       await other.push({
