@@ -122,26 +122,30 @@ class ShellCalls:
         self._call("Debugger.disable", {})
 
     def _call(self, method, params, events=None):
-        """One inspector call on the harness's connection, keeping the events that came meanwhile
-        (the harness's own call answers only Runtime results)."""
-        program = self.program
-        inner_id = next(program._ids)
-        program._socket.send(json.dumps({
-            "id": next(program._ids), "method": "Target.sendMessageToTarget",
-            "params": {"targetId": program._target,
-                       "message": json.dumps({"id": inner_id, "method": method, "params": params})},
-        }))
-        while True:
-            message = json.loads(program._socket.recv())
-            if message.get("method") != "Target.dispatchMessageFromTarget":
-                continue
-            inner = json.loads(message["params"]["message"])
-            if inner.get("id") == inner_id:
-                if "error" in inner:
-                    raise AssertionError(f"{method} failed: {inner['error']}")
-                return inner["result"]
-            if events is not None and "method" in inner:
-                events.append(inner)
+        return inspector_call(self.program, method, params, events)
+
+
+def inspector_call(program, method, params, events=None):
+    """One inspector call on the harness's connection to the program's page (made beforehand by
+    an evaluation), keeping in `events` the events that came meanwhile (the harness's own call
+    answers only Runtime results)."""
+    inner_id = next(program._ids)
+    program._socket.send(json.dumps({
+        "id": next(program._ids), "method": "Target.sendMessageToTarget",
+        "params": {"targetId": program._target,
+                   "message": json.dumps({"id": inner_id, "method": method, "params": params})},
+    }))
+    while True:
+        message = json.loads(program._socket.recv())
+        if message.get("method") != "Target.dispatchMessageFromTarget":
+            continue
+        inner = json.loads(message["params"]["message"])
+        if inner.get("id") == inner_id:
+            if "error" in inner:
+                raise AssertionError(f"{method} failed: {inner['error']}")
+            return inner["result"]
+        if events is not None and "method" in inner:
+            events.append(inner)
 
 
 class Output:
@@ -258,12 +262,17 @@ def service_call(token, method, path, body=None):
         return json.load(answer)
 
 
+def title_updates(*titles):
+    """Document updates each holding only a title, as another device's editor makes them."""
+    script = ("import * as Y from 'yjs'; for (const title of process.argv.slice(1)) {"
+              " const doc = new Y.Doc(); doc.getText('title').insert(0, title);"
+              " console.log(Buffer.from(Y.encodeStateAsUpdate(doc)).toString('base64')); }")
+    return subprocess.run([shutil.which("node") or "node", "--input-type=module", "-e", script, *titles],
+                          cwd=DEVSERVER, check=True, capture_output=True, text=True).stdout.split()
+
+
 def title_update(title):
-    """A document update holding only a title, as another device's editor makes it."""
-    script = ("import * as Y from 'yjs'; const doc = new Y.Doc(); doc.getText('title').insert(0, process.argv[1]);"
-              " console.log(Buffer.from(Y.encodeStateAsUpdate(doc)).toString('base64'))")
-    return subprocess.run([shutil.which("node") or "node", "--input-type=module", "-e", script, title],
-                          cwd=DEVSERVER, check=True, capture_output=True, text=True).stdout.strip()
+    return title_updates(title)[0]
 
 
 def push_note(token, title, **fields):
@@ -274,19 +283,24 @@ def push_note(token, title, **fields):
 
 def push_update(token, update, **fields):
     """Stores a new note made of one document update (base64) at the service, as push_note."""
-    note_id = str(uuid.uuid4())
+    return push_updates(token, [update], **fields)[0]
+
+
+def push_updates(token, updates, **fields):
+    """Stores a new note for each document update, in one push; answers their ids."""
     stamp = int(datetime.datetime.now().timestamp() * 1000)
     own = {"kind": "note", "colour": "default", "notebook": None, "binned": False, "reminder": None}
     own.update(fields)
-    body = {"notebooks": [], "notes": [{
-        "id": note_id, "f": {k: {"v": v, "t": stamp} for k, v in own.items()},
+    notes = [{
+        "id": str(uuid.uuid4()), "f": {k: {"v": v, "t": stamp} for k, v in own.items()},
         "u": {"pinned": {"v": False, "t": stamp}, "archived": {"v": False, "t": stamp},
               "tags": {"v": [], "t": stamp}},
-        "updates": [update]}]}
-    reply = service_call(token, "POST", "/api/sync", body)
-    if reply.get("ok") != [note_id]:
-        raise AssertionError(f"the service did not take the note: {reply}")
-    return note_id
+        "updates": [update]} for update in updates]
+    ids = [note["id"] for note in notes]
+    reply = service_call(token, "POST", "/api/sync", {"notebooks": [], "notes": notes})
+    if reply.get("ok") != ids:
+        raise AssertionError(f"the service did not take the notes: {reply}")
+    return ids
 
 
 needs_private_namespace = unittest.skipUnless(

@@ -9,7 +9,7 @@ import { closeClient, freshClient, noteEntry } from '../testing/fixture';
 import { emptyPage, fakeService } from '../testing/fakeService';
 import type { NoteEntry } from '../wire';
 import type { ReadReply, ReadRequest } from './messages';
-import { NewDocuments, WORKER_LEAST_NOTES } from './newDocuments';
+import { NewDocuments, WORKER_ANSWER_MS, WORKER_LEAST_NOTES } from './newDocuments';
 import { readNotes } from './readNotes';
 
 beforeEach(async () => {
@@ -91,8 +91,11 @@ describe('documents read beside the page', () => {
   });
 });
 
-/** A worker running the reader in this thread; `fail` makes it break down instead. */
-function stubWorker(mode: 'answer' | 'fail'): { requests: ReadRequest[] } {
+/**
+ * A worker running the reader in this thread; `fail` makes it break down instead, `stall`
+ * never answer.
+ */
+function stubWorker(mode: 'answer' | 'fail' | 'stall'): { requests: ReadRequest[] } {
   const requests: ReadRequest[] = [];
   class FakeWorker {
     onmessage: ((event: { data: ReadReply }) => void) | null = null;
@@ -102,7 +105,7 @@ function stubWorker(mode: 'answer' | 'fail'): { requests: ReadRequest[] } {
       requests.push(structuredClone(request));
       setTimeout(() => {
         if (mode === 'fail') this.onerror?.();
-        else this.onmessage?.({ data: structuredClone(readNotes(request)) });
+        else if (mode === 'answer') this.onmessage?.({ data: structuredClone(readNotes(request)) });
       }, 0);
     }
     terminate(): void {}
@@ -143,6 +146,26 @@ describe('a first pull with the take-in worker', () => {
     noteMap.set('f0', {} as never);
     expect((await documents.read(fillers)).size).toBe(0);
     expect(worker.requests).toHaveLength(0);
+  });
+
+  it('gives up on a worker that does not answer, and the page reads the notes itself', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      stubWorker('stall');
+      const documents = new NewDocuments(true);
+      const pending = documents.read(fillers);
+      await vi.advanceTimersByTimeAsync(WORKER_ANSWER_MS - 1);
+      let answered = false;
+      void pending.then(() => (answered = true));
+      await vi.advanceTimersByTimeAsync(0);
+      expect(answered).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect((await pending).size).toBe(0);
+      // Given up on for the rest of the pull: the next page goes to no worker.
+      expect((await documents.read(fillers)).size).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('answers what is pending empty once closed', async () => {

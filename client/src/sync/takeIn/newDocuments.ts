@@ -21,6 +21,13 @@ const NONE: ReadDocuments = new Map();
  */
 export const WORKER_LEAST_NOTES = 50;
 
+/**
+ * How long a page waits for the worker's answer before giving up on it and reading its notes
+ * itself; a worker reads a page in well under a second, so only a worker that stalled (one
+ * held by an inspector, say) gets there, and the pull must not wait for ever.
+ */
+export const WORKER_ANSWER_MS = 10_000;
+
 export class NewDocuments {
   /** Unset until started; null once given up on or closed. */
   #worker: Worker | null | undefined;
@@ -49,13 +56,17 @@ export class NewDocuments {
     if (!worker) return Promise.resolve(NONE);
     const batch = ++this.#batches;
     return new Promise((resolve) => {
-      this.#waiting.set(batch, resolve);
+      const late = setTimeout(() => this.close(), WORKER_ANSWER_MS);
+      this.#waiting.set(batch, (documents) => {
+        clearTimeout(late);
+        resolve(documents);
+      });
       try {
         worker.postMessage({ batch, notes } satisfies ReadRequest);
       } catch {
         // Entries that cannot be copied to the worker: the page reads these itself.
+        this.#waiting.get(batch)?.(NONE);
         this.#waiting.delete(batch);
-        resolve(NONE);
       }
     });
   }
