@@ -1,16 +1,13 @@
 import { kvGet } from '../store/notesStore';
 
-/** Where the first pull starts. */
-export const FIRST_CURSOR = '0';
-
 /** Where the next pull starts: what the last pull page named, "0" before the first. */
-let cursor = FIRST_CURSOR;
+let cursor = '0';
 
 export const CURSOR_KEY = 'cursor';
 
 export async function loadCursor(): Promise<void> {
   const stored = await kvGet(CURSOR_KEY);
-  cursor = typeof stored === 'string' && stored !== '' ? stored : FIRST_CURSOR;
+  cursor = typeof stored === 'string' && stored !== '' ? stored : '0';
 }
 
 export function currentCursor(): string {

@@ -16,13 +16,13 @@ import {
   closeClient,
   docOf,
   freshClient,
-  noteEntry,
+  noteEntry as entry,
   settle,
   syncedNote,
   titleOf,
 } from './testing/fixture';
 import { emptyPage, fakeService, json } from './testing/fakeService';
-import type { NoteEntry, PullPage } from './wire';
+import type { PullPage } from './wire';
 
 vi.mock('../store/notesStore', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../store/notesStore')>();
@@ -47,8 +47,6 @@ function titleUpdate(title: string): string {
   doc.getText('title').insert(0, title);
   return toBase64(Y.encodeStateAsUpdate(doc));
 }
-
-const entry = noteEntry;
 
 function pages(...list: Partial<PullPage>[]): (since: string) => PullPage {
   return (since) => {

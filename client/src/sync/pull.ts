@@ -5,7 +5,7 @@ import { deleteNoteLocally } from '../model/deleteNote';
 import { cancelSave } from '../model/saving';
 import { removeNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
-import { currentCursor, FIRST_CURSOR } from './cursor';
+import { currentCursor } from './cursor';
 import { applyNoteEntry, applyNotebookEntry, fetchNoteWhole } from './entries';
 import { syncHandlers } from './engine/handlers';
 import { PageWrites } from './pageWrites';
@@ -55,20 +55,19 @@ export async function pull(): Promise<void> {
 /**
  * Reads the pages; `pageTaken` runs after each page but the last has been taken in. Pages are
  * stored while the next ones are taken in: the web view stores them beside the script thread,
- * which would wait for it otherwise. The documents of many new notes are read by a worker. Answers once the last page is taken in and handed to the
- * web view to store, with the storing of them all.
+ * which would wait for it otherwise, and the documents of many new notes are read by a worker.
+ * Answers once the last page is taken in and handed to the web view to store, with the storing
+ * of them all.
  */
 async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void> }> {
-  const cursor = currentCursor();
-  // A first pull brings the account's notes: the worker starts while the first page comes.
-  const documents = new NewDocuments(cursor === FIRST_CURSOR);
+  const documents = new NewDocuments();
   // Each page's new notes go to the worker as soon as the page comes.
   const fetchRead = (since: string): Promise<ReadPage> => {
     const answer = fetchPage(since).then((page) => ({ page, read: documents.read(page?.notes) }));
     answer.catch(() => undefined);
     return answer;
   };
-  let next = fetchRead(cursor);
+  let next = fetchRead(currentCursor());
   const writes = new PageWrites();
   try {
     for (let pages = 0; pages < PULL_PAGES; pages++) {

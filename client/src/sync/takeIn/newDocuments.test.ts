@@ -141,7 +141,7 @@ describe('a first pull with the take-in worker', () => {
 
   it('leaves a few new notes, and notes already here, to the page', async () => {
     const worker = stubWorker('answer');
-    const documents = new NewDocuments(false);
+    const documents = new NewDocuments();
     expect((await documents.read(fillers.slice(1))).size).toBe(0);
     noteMap.set('f0', {} as never);
     expect((await documents.read(fillers)).size).toBe(0);
@@ -152,7 +152,7 @@ describe('a first pull with the take-in worker', () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     try {
       stubWorker('stall');
-      const documents = new NewDocuments(true);
+      const documents = new NewDocuments();
       const pending = documents.read(fillers);
       await vi.advanceTimersByTimeAsync(WORKER_ANSWER_MS - 1);
       let answered = false;
@@ -170,7 +170,7 @@ describe('a first pull with the take-in worker', () => {
 
   it('answers what is pending empty once closed', async () => {
     stubWorker('answer');
-    const documents = new NewDocuments(true);
+    const documents = new NewDocuments();
     const pending = documents.read(fillers);
     documents.close();
     expect((await pending).size).toBe(0);

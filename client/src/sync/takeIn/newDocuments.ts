@@ -29,15 +29,13 @@ export const WORKER_LEAST_NOTES = 50;
 export const WORKER_ANSWER_MS = 10_000;
 
 export class NewDocuments {
-  /** Unset until started; null once given up on or closed. */
+  /**
+   * Unset until a page brings enough new notes: a pull of an account that has none, whose
+   * cursor stays where it was, must not start a worker every time it runs.
+   */
   #worker: Worker | null | undefined;
   #batches = 0;
   readonly #waiting = new Map<number, (documents: ReadDocuments) => void>();
-
-  /** `early`: the worker starts now, as the pull will bring notes (a first pull). */
-  constructor(early: boolean) {
-    if (early) this.#start();
-  }
 
   /** Reads the documents of the entries that would make notes new to this device. */
   read(entries: readonly NoteEntry[] | undefined): Promise<ReadDocuments> {
