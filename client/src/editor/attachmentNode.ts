@@ -9,6 +9,16 @@ import type * as Files from '../files';
 /** The bubbling DOM event a file chip dispatches, with the node's attributes as its detail. */
 export const OPEN_ATTACHMENT_EVENT = 'open-attachment';
 
+/**
+ * An attribute that is text whatever it looks like. The editor library's own reading makes "007"
+ * the number 7 and "true" a boolean, which renames the file and leaves the shell a name that is
+ * not text to open or save.
+ */
+const textAttribute = (name: string) => ({
+  default: '',
+  parseHTML: (element: HTMLElement): string | null => element.getAttribute(name),
+});
+
 export const Attachment = Node.create({
   name: 'attachment',
   group: 'block',
@@ -19,9 +29,9 @@ export const Attachment = Node.create({
   addAttributes() {
     // Declared in the order the rendered element carries them; the exporter relies on it.
     return {
-      id: { default: '' },
-      name: { default: '' },
-      mime: { default: '' },
+      id: textAttribute('id'),
+      name: textAttribute('name'),
+      mime: textAttribute('mime'),
       size: { default: 0 },
       // Never set here; kept when another client set it.
       width: { default: null },
@@ -77,7 +87,11 @@ function attachmentView({ node }: NodeViewRendererProps) {
       chip.textContent = `${String(name) || 'File'} · ${sizeText(Number(size) || 0)}`;
       chip.addEventListener('click', () => {
         dom.dispatchEvent(
-          new CustomEvent(OPEN_ATTACHMENT_EVENT, { bubbles: true, detail: { ...node.attrs } }),
+          new CustomEvent(OPEN_ATTACHMENT_EVENT, {
+            bubbles: true,
+            // As text also when a note written before held a number or a boolean here.
+            detail: { ...node.attrs, id: String(id), name: String(name), mime: String(mime) },
+          }),
         );
       });
       dom.append(chip);
