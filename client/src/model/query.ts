@@ -58,6 +58,11 @@ function inView(note: NoteRecord, view: ViewSpec, searching: boolean): boolean {
   }
 }
 
+/** Whether the note belongs to the view as it stands now, without a search. */
+export function inViewNow(note: NoteRecord, view: ViewSpec): boolean {
+  return isBinned(note) === (view.kind === 'bin') && inView(note, view, false);
+}
+
 /**
  * The notes in map order and, for the display order, their positions latest edited first (ties
  * in map order); kept while the map holds the same records in the same order with the same

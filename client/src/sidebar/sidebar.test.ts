@@ -345,6 +345,83 @@ describe('emptyBin', () => {
   });
 });
 
+describe('notes that leave the bin or the notebook while it is being emptied or deleted', () => {
+  /** Another device's change as a pull takes it in: a new record in the note's place. */
+  const changedElsewhere = (note: NoteRecord, name: string, value: unknown): NoteRecord => {
+    const changed = { ...note, f: { ...note.f, [name]: { v: value, t: 2 } } };
+    noteMap.set(note.id, changed);
+    return changed;
+  };
+
+  it.each<[string, 'question' | 'deleting', (note: NoteRecord) => void]>([
+    [
+      'restored from its card during the question',
+      'question',
+      (note) => setNoteField(note, 'binned', false),
+    ],
+    [
+      'restored from its card while another note is deleted',
+      'deleting',
+      (note) => setNoteField(note, 'binned', false),
+    ],
+    [
+      'restored by another device during the question',
+      'question',
+      (note) => changedElsewhere(note, 'binned', false),
+    ],
+    [
+      'restored by another device while another note is deleted',
+      'deleting',
+      (note) => changedElsewhere(note, 'binned', false),
+    ],
+  ])('keeps a note %s', async (_case, when, restore) => {
+    const restored = sketchNote({ f: { binned: true } });
+    const first = sketchNote({ f: { binned: true } });
+    api.apiRequest.mockImplementation(async (_method: string, path: string) => {
+      if (when === 'deleting' && path.endsWith(first.id)) restore(restored);
+      return null;
+    });
+    const done = emptyBin();
+    if (when === 'question') restore(restored);
+    await answer('Empty the bin');
+    await done;
+    expect(api.apiRequest.mock.calls.map(([, path]) => path)).toEqual([`/api/notes/${first.id}`]);
+    expect([...noteMap.keys()]).toEqual([restored.id]);
+    expect(fieldValue(noteMap.get(restored.id)!.f, 'binned')).toBe(false);
+  });
+
+  it('deletes a note that another device changed but left in the bin, as it stands now', async () => {
+    const note = sketchNote({ f: { binned: true } });
+    note.known = false;
+    const done = emptyBin();
+    changedElsewhere(note, 'colour', 'red').known = true;
+    await answer('Empty the bin');
+    await done;
+    expect(api.apiRequest).toHaveBeenCalledWith('DELETE', `/api/notes/${note.id}`);
+    expect(noteMap.size).toBe(0);
+  });
+
+  it('bins only the notes still in the notebook, in their records as they stand now', async () => {
+    const notebook = sketchNotebook('n1', 'Work');
+    const movedHere = sketchNote({ f: { notebook: 'n1' } });
+    const movedElsewhere = sketchNote({ f: { notebook: 'n1' } });
+    const movedAway = sketchNote({ f: { notebook: 'n1' } });
+    const done = deleteNotebook(notebook);
+    const current = changedElsewhere(movedHere, 'colour', 'red');
+    changedElsewhere(movedElsewhere, 'notebook', 'n2');
+    setNoteField(movedAway, 'notebook', null);
+    expect(await answer('Delete')).toContain('Its 3 notes move to the bin.');
+    await done;
+    expect(
+      [movedHere, movedElsewhere, movedAway].map((note) =>
+        fieldValue(noteMap.get(note.id)!.f, 'binned'),
+      ),
+    ).toEqual([true, false, false]);
+    expect(noteMap.get(movedHere.id)).toBe(current);
+    expect(fieldValue(notebook.f, 'deleted')).toBe(true);
+  });
+});
+
 describe('tags of every note', () => {
   it('renames onto an existing tag keeping one copy at its first place, binned notes too', () => {
     const both = sketchNote({ u: { tags: ['home', 'work', 'urgent'] } });
