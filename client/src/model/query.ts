@@ -30,6 +30,11 @@ function reminderOf(note: NoteRecord): ReminderValue | null {
   return fieldValue<ReminderValue | null>(note.f, 'reminder', null) ?? null;
 }
 
+/** Whether the note holds a reminder, readable or not: the Reminders view lists it either way. */
+export function holdsReminder(note: NoteRecord): boolean {
+  return reminderOf(note) !== null;
+}
+
 /** Due time in ms; an unreadable time sorts after every readable one. */
 function reminderTime(note: NoteRecord): number {
   const at = reminderOf(note)?.at;
@@ -42,7 +47,7 @@ function inView(note: NoteRecord, view: ViewSpec, searching: boolean): boolean {
     case 'notes':
       return searching || !isArchived(note);
     case 'reminders':
-      return reminderOf(note) !== null;
+      return holdsReminder(note);
     case 'notebook':
       return fieldValue(note.f, 'notebook') === view.id;
     case 'tag':
