@@ -5,6 +5,7 @@
  * a copy that pointed at them would lose its files too.
  */
 import * as Y from 'yjs';
+import { itemValues, newItem } from '../docs/itemValues';
 import { createNote } from '../model/create';
 import { deleteNoteLocally } from '../model/deleteNote';
 import { displayTitle } from '../model/display';
@@ -78,15 +79,7 @@ function fillCopy(doc: Y.Doc, source: Y.Doc, title: string, files: Map<string, F
       .getArray<unknown>('items')
       .toArray()
       .filter((item): item is Y.Map<unknown> => item instanceof Y.Map)
-      .map((item) => {
-        const fresh = new Y.Map<unknown>();
-        const indent = Number(item.get('indent') ?? 0);
-        fresh.set('id', crypto.randomUUID());
-        fresh.set('text', text(item.get('text')));
-        fresh.set('checked', item.get('checked') === true);
-        fresh.set('indent', Number.isFinite(indent) ? indent : 0);
-        return fresh;
-      }),
+      .map((item) => newItem(crypto.randomUUID(), itemValues(item))),
   );
 }
 
