@@ -353,42 +353,31 @@ describe('notes that leave the bin or the notebook while it is being emptied or 
     return changed;
   };
 
-  it.each<[string, 'question' | 'deleting', (note: NoteRecord) => void]>([
-    [
-      'restored from its card during the question',
-      'question',
-      (note) => setNoteField(note, 'binned', false),
-    ],
-    [
-      'restored from its card while another note is deleted',
-      'deleting',
-      (note) => setNoteField(note, 'binned', false),
-    ],
-    [
-      'restored by another device during the question',
-      'question',
-      (note) => changedElsewhere(note, 'binned', false),
-    ],
-    [
-      'restored by another device while another note is deleted',
-      'deleting',
-      (note) => changedElsewhere(note, 'binned', false),
-    ],
-  ])('keeps a note %s', async (_case, when, restore) => {
-    const restored = sketchNote({ f: { binned: true } });
-    const first = sketchNote({ f: { binned: true } });
-    api.apiRequest.mockImplementation(async (_method: string, path: string) => {
-      if (when === 'deleting' && path.endsWith(first.id)) restore(restored);
-      return null;
-    });
-    const done = emptyBin();
-    if (when === 'question') restore(restored);
-    await answer('Empty the bin');
-    await done;
-    expect(api.apiRequest.mock.calls.map(([, path]) => path)).toEqual([`/api/notes/${first.id}`]);
-    expect([...noteMap.keys()]).toEqual([restored.id]);
-    expect(fieldValue(noteMap.get(restored.id)!.f, 'binned')).toBe(false);
-  });
+  const restores: Record<string, (note: NoteRecord) => void> = {
+    'from its card': (note) => setNoteField(note, 'binned', false),
+    'by another device': (note) => changedElsewhere(note, 'binned', false),
+  };
+  const moments = ['during the question', 'while another note is deleted'] as const;
+
+  it.each(Object.keys(restores).flatMap((way) => moments.map((moment) => [way, moment] as const)))(
+    'keeps a note restored %s %s',
+    async (way, moment) => {
+      const restore = restores[way]!;
+      const restored = sketchNote({ f: { binned: true } });
+      const first = sketchNote({ f: { binned: true } });
+      api.apiRequest.mockImplementation(async (_method: string, path: string) => {
+        if (moment !== 'during the question' && path.endsWith(first.id)) restore(restored);
+        return null;
+      });
+      const done = emptyBin();
+      if (moment === 'during the question') restore(restored);
+      await answer('Empty the bin');
+      await done;
+      expect(api.apiRequest.mock.calls.map(([, path]) => path)).toEqual([`/api/notes/${first.id}`]);
+      expect([...noteMap.keys()]).toEqual([restored.id]);
+      expect(fieldValue(noteMap.get(restored.id)!.f, 'binned')).toBe(false);
+    },
+  );
 
   it('deletes a note that another device changed but left in the bin, as it stands now', async () => {
     const note = sketchNote({ f: { binned: true } });
