@@ -24,7 +24,8 @@ export function noticeSettings({ makerDomain, notesOrigin, accountHost }: BuildA
   return {
     MAKER_DOMAIN: makerDomain,
     NOTES_HOST: new URL(notesOrigin).hostname,
-    ACCOUNT_HOST: accountHost,
+    // Entries are labelled by host name, without the port a development build's service has.
+    ACCOUNT_HOST: new URL(`https://${accountHost}`).hostname,
     POLICY_URL: pages.cookies,
     PRIVACY_URL: pages.privacy,
     WEBSITES: pages.websites,

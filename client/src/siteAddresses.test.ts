@@ -51,7 +51,7 @@ describe("the cookie notice's addresses", () => {
   const other: BuildAddresses = {
     makerDomain: 'example.org',
     notesOrigin: 'https://notes.example.org',
-    accountHost: 'login.example.net',
+    accountHost: 'login.example.net:8443',
   };
 
   it("names the pages Settings' About links to in this build", () => {
