@@ -3,8 +3,6 @@
  * notebook or the whole account one ENEX file per notebook group and an index, notes.json.
  * Built in memory and handed to the platform's `saveBlob`.
  */
-import { Zip, ZipDeflate, ZipPassThrough } from 'fflate';
-import type { ZipInputFile } from 'fflate';
 import { saveBlob } from '../../bridge/saveBlob';
 import { fileBlob } from '../../files';
 import type { NoteRecord } from '../../model/records';
@@ -21,18 +19,21 @@ import {
   renderedBody,
 } from '../formats';
 import type { ExportedAttachment, NoteForExport } from '../formats';
+import { isCompressed } from './compressedTypes';
 import { readNoteContents } from './noteContents';
 import { notebookGroup } from './notebookGroup';
 import { indexEntry } from './notesIndex';
 import { safeName, UniquePaths } from './safeName';
+import { zipArchive } from './zip/zipArchive';
+import type { ZipEntries } from './zip/zipArchive';
+
+export { crc32 } from './zip/crc32';
+export { zipArchive };
 
 export type ExportMode = 'single' | 'notebook' | 'all';
 
 /** What one export holds until the archive is built. */
-interface Archive {
-  entries: Record<string, Uint8Array>;
-  /** Entries already compressed in their own format (photos, say), stored as they are. */
-  stored: Set<string>;
+interface Archive extends ZipEntries {
   paths: UniquePaths;
   /**
    * Notebook group to its ENEX note elements as UTF-8, in the order the groups first appeared:
@@ -162,139 +163,6 @@ async function addNote(archive: Archive, note: NoteRecord, mode: ExportMode): Pr
   elements.push(utf8.encode(enexNote(forExport, rendered)));
   archive.groups.set(group, elements);
   archive.index.push(indexEntry(note, contents.title, `${base}.md`, group));
-}
-
-/**
- * The zip of the archive's entries, as the pieces of one file: deflated, apart from files whose
- * own format is compressed already, which deflating would only make slower (the files inside
- * are the same either way). Megabytes of ENEX take seconds to deflate, so the entries are fed
- * to fflate's zip writer a slice at a time and the page gets its turn every few dozen
- * milliseconds.
- */
-export async function zipArchive(
-  archive: Pick<Archive, 'entries' | 'stored'>,
-): Promise<Uint8Array<ArrayBuffer>[]> {
-  const pieces: Uint8Array<ArrayBuffer>[] = [];
-  let failure: Error | null = null;
-  const zip = new Zip((error, piece) => {
-    if (error) failure ??= error;
-    else pieces.push(piece as Uint8Array<ArrayBuffer>);
-  });
-  let turn = performance.now();
-  const yieldNowAndThen = async (): Promise<void> => {
-    if (performance.now() - turn <= ZIP_TURN_MS) return;
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    turn = performance.now();
-  };
-  for (const [path, bytes] of Object.entries(archive.entries)) {
-    if (!archive.stored.has(path) && bytes.length >= NATIVE_FROM && canDeflateNatively()) {
-      await addDeflatedNatively(zip, path, bytes, yieldNowAndThen);
-      if (failure) throw failure;
-      continue;
-    }
-    const entry = archive.stored.has(path) ? new ZipPassThrough(path) : new ZipDeflate(path);
-    zip.add(entry);
-    let at = 0;
-    do {
-      const end = Math.min(at + ZIP_SLICE, bytes.length);
-      entry.push(bytes.subarray(at, end), end === bytes.length);
-      at = end;
-      await yieldNowAndThen();
-    } while (at < bytes.length);
-    if (failure) throw failure;
-  }
-  zip.end();
-  if (failure) throw failure;
-  return pieces;
-}
-
-/**
- * A large entry deflated by the engine's own compressor, which is several times faster than
- * deflate in script; fflate's zip writer takes the deflated stream with its CRC and size.
- */
-async function addDeflatedNatively(
-  zip: Zip,
-  path: string,
-  bytes: Uint8Array,
-  yieldNowAndThen: () => Promise<void>,
-): Promise<void> {
-  const entry: ZipInputFile = {
-    filename: path,
-    size: bytes.length,
-    crc: crc32(bytes),
-    compression: 8,
-  };
-  zip.add(entry);
-  const deflate = new CompressionStream('deflate-raw');
-  const writer = deflate.writable.getWriter();
-  const reader = deflate.readable.getReader();
-  const read = (async () => {
-    let held: Uint8Array<ArrayBuffer> | undefined;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      if (held) entry.ondata!(null, held, false);
-      held = value as Uint8Array<ArrayBuffer>;
-    }
-    entry.ondata!(null, held ?? new Uint8Array(0), true);
-  })();
-  for (let at = 0; at < bytes.length; at += ZIP_SLICE) {
-    await writer.write(bytes.slice(at, at + ZIP_SLICE) as Uint8Array<ArrayBuffer>);
-    await yieldNowAndThen();
-  }
-  await writer.close();
-  await read;
-}
-
-/** Whether the engine deflates raw streams itself (every current browser engine does). */
-function canDeflateNatively(): boolean {
-  try {
-    new CompressionStream('deflate-raw');
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-/** Entries smaller than this are deflated in script: a stream of its own costs more. */
-const NATIVE_FROM = 256 * 1024;
-
-const CRC_TABLE = new Int32Array(256);
-for (let n = 0; n < 256; n++) {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  CRC_TABLE[n] = c;
-}
-
-/** The CRC-32 a zip entry carries of its bytes. */
-export function crc32(bytes: Uint8Array): number {
-  let crc = -1;
-  for (let i = 0; i < bytes.length; i++) crc = CRC_TABLE[(crc ^ bytes[i]!) & 0xff]! ^ (crc >>> 8);
-  return (crc ^ -1) >>> 0;
-}
-
-/** Bytes fed to the zip writer at a time, and how long it runs before the page's turn. */
-const ZIP_SLICE = 256 * 1024;
-const ZIP_TURN_MS = 40;
-
-/** Types whose bytes are compressed by their own format, so deflate gains next to nothing. */
-const COMPRESSED_TYPES = new Set([
-  'image/jpeg',
-  'image/png',
-  'image/gif',
-  'image/webp',
-  'image/avif',
-  'image/heic',
-  'image/heif',
-  'application/zip',
-  'application/gzip',
-  'application/x-7z-compressed',
-  'application/vnd.rar',
-]);
-
-function isCompressed(mime: string): boolean {
-  const type = mime.split(';')[0]!.trim().toLowerCase();
-  return COMPRESSED_TYPES.has(type) || type.startsWith('video/') || type === 'audio/mpeg';
 }
 
 function archiveName(notes: readonly NoteRecord[], mode: ExportMode, notebookName: string): string {
