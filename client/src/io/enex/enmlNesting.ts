@@ -1,0 +1,52 @@
+/**
+ * Nested lists as Evernote writes them, kept nested in the editor's lists. Evernote puts a
+ * nested list in a list item of its own (or straight into the outer list), where the editor's
+ * list items begin with a line: such a list joins the item before it, as it looks in Evernote.
+ */
+
+/** The first child that shows something: white space between tags and comments do not. */
+export function firstContent(element: Element): ChildNode | undefined {
+  for (let node = element.firstChild; node; node = node.nextSibling) {
+    if (node.nodeType === 1) return node;
+    if (node.nodeType === 3 && (node.textContent ?? '').trim() !== '') return node;
+  }
+  return undefined;
+}
+
+export function keepListNesting(doc: Document, root: Element): void {
+  for (const list of Array.from(root.querySelectorAll('ul, ol'))) {
+    const parent = list.parentElement;
+    if (!parent || !isList(parent)) continue;
+    const before = list.previousElementSibling;
+    if (before?.nodeName === 'LI') {
+      before.append(list);
+    } else {
+      const item = doc.createElement('li');
+      list.replaceWith(item);
+      item.append(list);
+    }
+  }
+  for (const item of Array.from(root.querySelectorAll('li'))) {
+    if (!beginsWithList(item)) continue;
+    const before = item.previousElementSibling;
+    if (before?.nodeName === 'LI') {
+      before.append(...Array.from(item.childNodes));
+      item.remove();
+    } else {
+      // The first item of a list has no item before it; the editor's needs a line before the
+      // nested list, so it gets an empty one.
+      item.prepend(doc.createElement('p'));
+    }
+  }
+}
+
+function isList(element: Element): boolean {
+  return element.nodeName === 'UL' || element.nodeName === 'OL';
+}
+
+/** Whether an item's first content is a list, also inside divs that only wrap it. */
+function beginsWithList(item: Element): boolean {
+  let first = firstContent(item);
+  while (first?.nodeName === 'DIV') first = firstContent(first as Element);
+  return first !== undefined && first.nodeType === 1 && isList(first as Element);
+}
