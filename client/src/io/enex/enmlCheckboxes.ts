@@ -92,10 +92,10 @@ export function taskListsOfTasks(doc: Document, root: Element): void {
 function lineOf(todo: Element, root: Element): Element | undefined {
   const parent = todo.parentElement;
   for (let node = parent; node && node !== root; node = node.parentElement) {
-    if (CONTAINERS.has(node.nodeName)) return node === parent ? undefined : parent;
+    if (CONTAINERS.has(node.nodeName)) return node === parent ? undefined : (parent ?? undefined);
     if (LINES.has(node.nodeName)) return node;
   }
-  return parent && parent !== root ? parent : undefined;
+  return parent !== null && parent !== root ? parent : undefined;
 }
 
 /**
@@ -190,13 +190,15 @@ function placeTasks(doc: Document, root: Element, line: Element, parts: Part[]):
 /** The list item whose first line `line` is, wrapped in divs or not, or the item itself. */
 function listItemOf(line: Element, root: Element): Element | undefined {
   if (line.nodeName === 'LI') return line;
-  for (let node = line; ; ) {
-    const parent = node.parentElement;
-    if (!parent || parent === root || firstContent(parent) !== node) return undefined;
+  let node = line;
+  let parent = node.parentElement;
+  while (parent && parent !== root && firstContent(parent) === node) {
     if (parent.nodeName === 'LI') return parent;
     if (parent.nodeName !== 'DIV') return undefined;
     node = parent;
+    parent = node.parentElement;
   }
+  return undefined;
 }
 
 function taskItem(doc: Document, part: Part): Element {

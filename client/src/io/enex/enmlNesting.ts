@@ -1,7 +1,8 @@
 /**
  * Nested lists as Evernote writes them, kept nested in the editor's lists. Evernote puts a
- * nested list in a list item of its own (or straight into the outer list), where the editor's
- * list items begin with a line: such a list joins the item before it, as it looks in Evernote.
+ * nested list in a list item of its own, where the editor's list items begin with a line: such
+ * a list joins the item before it, as it looks in Evernote. (A list written straight inside a
+ * list the editor's parser already puts into the item before it.)
  */
 
 /** The first child that shows something: white space between tags and comments do not. */
@@ -14,18 +15,6 @@ export function firstContent(element: Element): ChildNode | undefined {
 }
 
 export function keepListNesting(doc: Document, root: Element): void {
-  for (const list of Array.from(root.querySelectorAll('ul, ol'))) {
-    const parent = list.parentElement;
-    if (!parent || !isList(parent)) continue;
-    const before = list.previousElementSibling;
-    if (before?.nodeName === 'LI') {
-      before.append(list);
-    } else {
-      const item = doc.createElement('li');
-      list.replaceWith(item);
-      item.append(list);
-    }
-  }
   for (const item of Array.from(root.querySelectorAll('li'))) {
     if (!beginsWithList(item)) continue;
     const before = item.previousElementSibling;
