@@ -50,7 +50,11 @@ function outline(node: Json, depth = 0, marker = ''): string[] {
     case 'heading':
       return [`${indent}${textOf(node)}`];
     case 'table':
-      return [`${indent}table`, ...(node.content ?? []).flatMap((row) => outline(row, depth + 1))];
+    case 'blockquote':
+      return [
+        `${indent}${node.type}`,
+        ...(node.content ?? []).flatMap((child) => outline(child, depth + 1)),
+      ];
     default:
       return (node.content ?? []).flatMap((child) => outline(child, depth));
   }
@@ -143,6 +147,11 @@ describe('Evernote lists and checkboxes in the editor', () => {
       'a checkbox in a table cell stays in its cell',
       '<div><table><tr><td><en-todo checked="true"/>in cell</td><td>other</td></tr></table></div>',
       ['table', '  [x] in cell', '  other'],
+    ],
+    [
+      'a checkbox in a quote stays in the quote',
+      '<div><blockquote><en-todo/>quoted<br/>more</blockquote></div>',
+      ['blockquote', '  [ ] quoted', '  more'],
     ],
   ])('%s', (_, body, expected) => {
     expect(imported(body)).toEqual(expected);
