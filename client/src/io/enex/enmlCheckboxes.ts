@@ -133,6 +133,7 @@ function splitAtBoxes(doc: Document, line: Element, boxes: Element[]): Part[] {
     const checked = box.getAttribute('checked') === 'true';
     const content = cutFrom(doc, line, k === 0 ? line.firstChild : box);
     box.remove();
+    dropEndingBreak(content);
     parts.push({ checked, content });
   }
   return parts.reverse();
@@ -155,6 +156,17 @@ function cutFrom(doc: Document, line: Element, start: ChildNode | null): Documen
   }
   content.append(...piece);
   return content;
+}
+
+/** A line break that ends a checkbox's text only ended its line, which the item now does. */
+function dropEndingBreak(content: DocumentFragment): void {
+  let node = content.lastChild;
+  while (node) {
+    if (node.nodeType === 3 && (node.textContent ?? '').trim() === '') node = node.previousSibling;
+    else if (node.nodeName === 'BR') return node.remove();
+    else if (node.nodeType === 1) node = node.lastChild;
+    else return;
+  }
 }
 
 function siblingsFrom(node: ChildNode | null): ChildNode[] {

@@ -11,11 +11,13 @@ interface Json {
   text?: string;
 }
 
-const textOf = (node: Json): string => node.text ?? (node.content ?? []).map(textOf).join('');
+const textOf = (node: Json): string =>
+  node.type === 'hardBreak' ? '⏎' : (node.text ?? (node.content ?? []).map(textOf).join(''));
 
 /**
  * The editor document as an outline: one line per list item, indented by its depth, marked
- * "-", "<n>." or "[x]"/"[ ]", with the text of its first line; other lines as their text.
+ * "-", "<n>." or "[x]"/"[ ]", with the text of its first line; other lines as their text. A line
+ * break shows as "⏎".
  */
 function outline(node: Json, depth = 0, marker = ''): string[] {
   const indent = '  '.repeat(depth);
@@ -137,6 +139,11 @@ describe('Evernote lists and checkboxes in the editor', () => {
       'text before the first checkbox of a line stays with it',
       '<div>note: <en-todo/>a<en-todo checked="true"/>b</div><div><en-todo/>next line</div>',
       ['[ ] note: a', '[x] b', '[ ] next line'],
+    ],
+    [
+      'checkbox lines parted by line breaks',
+      '<div><en-todo/>milk<br/><en-todo checked="true"/><i>eggs<br/></i> </div><div>a<br/>b</div>',
+      ['[ ] milk', '[x] eggs', 'a⏎b'],
     ],
     [
       'checkboxes on one line of a list item',
