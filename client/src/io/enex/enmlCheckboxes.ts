@@ -3,7 +3,7 @@
  * each, and lists styled as checklists. Every step walks the note once, so a note of thousands
  * of checkboxes, all on one line or each on its own, costs in proportion to its length.
  */
-import { firstContent } from './enmlNesting';
+import { appendAll, firstContent } from './enmlNodes';
 
 /** Elements that make a line of their own, which a checkbox inside them turns into a task. */
 const LINES = new Set(['DIV', 'P', 'LI', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6']);
@@ -49,7 +49,7 @@ export function styledChecklists(doc: Document, root: Element): void {
       // first content to join the item before it; only bare text gets a paragraph here.
       if (!item.querySelector('p, div, ul, ol, table, blockquote, pre, h1, h2, h3')) {
         const paragraph = doc.createElement('p');
-        paragraph.append(...Array.from(item.childNodes));
+        appendAll(paragraph, Array.from(item.childNodes));
         item.append(paragraph);
       }
     }
@@ -150,11 +150,11 @@ function cutFrom(doc: Document, line: Element, start: ChildNode | null): Documen
   let parent = start?.parentNode;
   while (parent && parent !== line) {
     const copy = parent.cloneNode(false) as Element;
-    copy.append(...piece);
+    appendAll(copy, piece);
     piece = [copy, ...siblingsFrom(parent.nextSibling)];
     parent = parent.parentNode;
   }
-  content.append(...piece);
+  appendAll(content, piece);
   return content;
 }
 
@@ -164,7 +164,7 @@ function dropEndingBreak(content: DocumentFragment): void {
   while (node) {
     if (node.nodeType === 3 && (node.textContent ?? '').trim() === '') node = node.previousSibling;
     else if (node.nodeName === 'BR') return node.remove();
-    else if (node.nodeType === 1) node = node.lastChild;
+    else if (node.nodeType === 1 && !isLineEnd(node)) node = node.lastChild;
     else return;
   }
 }
@@ -190,11 +190,11 @@ function placeTasks(doc: Document, root: Element, line: Element, parts: Part[]):
   const items = parts.map((part) => taskItem(doc, part));
   const before = line.previousElementSibling;
   if (before && isTaskList(before)) {
-    before.append(...items);
+    appendAll(before, items);
     line.remove();
   } else {
     const list = taskList(doc);
-    list.append(...items);
+    appendAll(list, items);
     line.replaceWith(list);
   }
 }
@@ -256,6 +256,6 @@ function asTaskList(doc: Document, list: Element): void {
     return;
   }
   const replacement = taskList(doc, list);
-  replacement.append(...Array.from(list.childNodes));
+  appendAll(replacement, Array.from(list.childNodes));
   list.replaceWith(replacement);
 }

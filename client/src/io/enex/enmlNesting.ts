@@ -4,22 +4,14 @@
  * a list joins the item before it, as it looks in Evernote. (A list written straight inside a
  * list the editor's parser already puts into the item before it.)
  */
-
-/** The first child that shows something: white space between tags and comments do not. */
-export function firstContent(element: Element): ChildNode | undefined {
-  for (let node = element.firstChild; node; node = node.nextSibling) {
-    if (node.nodeType === 1) return node;
-    if (node.nodeType === 3 && (node.textContent ?? '').trim() !== '') return node;
-  }
-  return undefined;
-}
+import { appendAll, firstContent } from './enmlNodes';
 
 export function keepListNesting(doc: Document, root: Element): void {
   for (const item of Array.from(root.querySelectorAll('li'))) {
     if (!beginsWithList(item)) continue;
     const before = item.previousElementSibling;
     if (before?.nodeName === 'LI') {
-      before.append(...Array.from(item.childNodes));
+      appendAll(before, Array.from(item.childNodes));
       item.remove();
     } else {
       // The first item of a list has no item before it; the editor's needs a line before the
