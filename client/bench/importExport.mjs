@@ -103,6 +103,8 @@ try {
   );
   line(`Keep import (${keep.progressCalls} progress calls)`, keep);
   // One note of checkboxes all on one line: its time must grow with the count, not its square.
+  // A small one first, so that neither count pays for compiling the code on its first run.
+  await page.evaluate(() => window.ioProbe.benchEnexCheckboxes(100));
   const boxes = {};
   for (const count of CHECKBOXES) {
     boxes[count] = await profiled(page, `${count} checkboxes`, () =>
@@ -114,7 +116,7 @@ try {
   console.log(
     `  ${`checkboxes ${many.toLocaleString('en')} / ${few.toLocaleString('en')}`.padEnd(52)} ` +
       `${(boxes[many].ms / boxes[few].ms).toFixed(1).padStart(7)} x  ` +
-      `(linear in the count: about ${many / few}, its square would be ${(many / few) ** 2})`,
+      `(linear in the count: ${many / few} or less; quadratic: ${(many / few) ** 2})`,
   );
   console.log();
 } finally {
