@@ -76,6 +76,8 @@ export function enmlToHtml(
 
   checkboxLines(doc, root);
   styledChecklists(doc, root);
+  // Before lists are cut into runs of tasks and plain items: an item that only holds a nested
+  // list has no kind of its own and goes with the item before it.
   keepListNesting(doc, root);
   taskListsOfTasks(doc, root);
 
