@@ -126,6 +126,11 @@ const CORPUS: Record<string, Expected> = {
       }
     },
   },
+  'lists.enex': {
+    imported: 5,
+    check: () =>
+      expect(bodyOf(byTitle('Boxes on one line')).match(/"type":"taskItem"/g)).toHaveLength(3),
+  },
   'media-without-resource.enex': {
     imported: 1,
     skipped: ["Lost picture: a file the export doesn't hold left out"],
