@@ -2,7 +2,7 @@
  * Moving a checklist item by dragging its handle onto another row: the drag carries the item's
  * id, a row takes only drags that carry one, and the drop moves the item before that row.
  */
-import * as Y from 'yjs';
+import { newItem as itemWith } from '../docs/itemValues';
 import { el } from '../ui/el';
 import { icon } from '../ui/icons';
 import { indentOf, isTicked, textOf, type ChecklistItems } from './checklistItems';
@@ -60,11 +60,11 @@ export function moveBefore(items: ChecklistItems, draggedId: string, targetId: s
   const dragged = items.itemOf(draggedId);
   if (!dragged) return;
   items.doc.transact(() => {
-    const moved = new Y.Map<unknown>();
-    moved.set('id', draggedId);
-    moved.set('text', textOf(dragged));
-    moved.set('checked', isTicked(dragged));
-    moved.set('indent', indentOf(dragged));
+    const moved = itemWith(draggedId, {
+      text: textOf(dragged),
+      checked: isTicked(dragged),
+      indent: indentOf(dragged),
+    });
     items.deleteItem(draggedId);
     const at = items.indexOf(targetId);
     items.array.insert(at < 0 ? items.array.length : at, [moved]);

@@ -4,17 +4,13 @@
  * moves leave set apart, and the changes that must reach every copy of an item.
  */
 import * as Y from 'yjs';
+import { newItem as itemWith } from '../docs/itemValues';
 
 export type Item = Y.Map<unknown>;
 
 /** A new item's map. Its id is given, since a map not yet in a document cannot be read. */
 export function newItem(text = '', indent = 0, id: string = crypto.randomUUID()): Item {
-  const item = new Y.Map<unknown>();
-  item.set('id', id);
-  item.set('text', text);
-  item.set('checked', false);
-  item.set('indent', indent);
-  return item;
+  return itemWith(id, { text, checked: false, indent });
 }
 
 export const idOf = (item: Item): string => String(item.get('id') ?? '');
