@@ -1,6 +1,6 @@
 // @vitest-environment node
 import * as Y from 'yjs';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { openNoteDoc, releaseNoteDoc } from '../docs/noteDocs';
 import { queryNotes } from '../model/query';
 import type { RegisterMap } from '../model/records';
@@ -12,17 +12,12 @@ import { loadCursor } from './cursor';
 import { runSync } from './engine/run';
 import { syncStatus } from './engine/status';
 import { HELD_KEY_PREFIX } from './heldEntries';
-import { closeClient, freshClient, noteEntry, settle, titleOf } from './testing/fixture';
+import { noteEntry, settle, titleOf, useFreshClient } from './testing/fixture';
 import { emptyPage, fakeService } from './testing/fakeService';
 import type { NoteEntry, PullPage } from './wire';
 
-beforeEach(async () => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
-  await freshClient();
-});
-afterEach(async () => {
-  await closeClient();
-  vi.useRealTimers();
+useFreshClient();
+afterEach(() => {
   vi.restoreAllMocks();
 });
 
