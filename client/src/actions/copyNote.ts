@@ -11,7 +11,7 @@ import { displayTitle } from '../model/display';
 import type { NoteRecord } from '../model/records';
 import { noteColour, noteKind, noteNotebook } from '../model/fields';
 import { previewItem } from '../model/preview';
-import { textValue } from '../model/values';
+import { numberValue, textValue } from '../model/values';
 import { currentUser } from '../model/user';
 import { putFile } from '../store/notesStore';
 import type { FileRecord } from '../store/fileRecord';
@@ -92,7 +92,7 @@ function fillCopy(doc: Y.Doc, source: Y.Doc, title: string, files: Map<string, F
 }
 
 function fileRecord(copy: FileCopy, noteId: string, element: Y.XmlElement): FileRecord {
-  const size = Number(element.getAttribute('size'));
+  const size = numberValue(element.getAttribute('size'), NaN);
   return {
     id: copy.id,
     noteId,
