@@ -9,6 +9,7 @@ import type { EditorOptions } from '../frame/parts/parts';
 import { onNotesChanged } from '../model/changes';
 import { deleteNoteLocally } from '../model/deleteNote';
 import { isEmptyNote } from '../model/display';
+import { noteColour, noteKind } from '../model/fields';
 import type { NoteRecord } from '../model/records';
 import { fieldValue } from '../model/registers';
 import { setNoteField, setUserField } from '../model/setters';
@@ -59,8 +60,7 @@ export function openEditor(id: string, options: EditorOptions = {}): void {
   openPanel = editorPanel(note, options);
 }
 
-const kindOf = (note: NoteRecord): string =>
-  fieldValue<unknown>(note.f, 'kind', 'note') === 'list' ? 'list' : 'note';
+const kindOf = noteKind;
 
 function presenceUser(): PresenceUser {
   return {
@@ -269,9 +269,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
       close();
       return;
     }
-    card.dataset['colour'] = String(
-      fieldValue<unknown>(current.f, 'colour', 'default') ?? 'default',
-    );
+    card.dataset['colour'] = noteColour(current);
     const pinned = fieldValue<unknown>(current.u, 'pinned', false) === true;
     pinButton.classList.toggle('on', pinned);
     pinButton.setAttribute('aria-pressed', String(pinned));
