@@ -1,14 +1,10 @@
 import * as Y from 'yjs';
+import { previewItem } from '../model/preview';
+import type { PreviewItem } from '../model/records';
+import { textValue } from '../model/values';
 
 /** A checklist item's fields as this client reads them, whatever another client stored. */
-export interface ItemValues {
-  text: string;
-  checked: boolean;
-  indent: number;
-}
-
-const asText = (value: unknown): string =>
-  value === undefined || value === null ? '' : String(value);
+export type ItemValues = PreviewItem;
 
 /**
  * The item's fields as plain values. Another client may hold the text as a shared text, the
@@ -16,17 +12,12 @@ const asText = (value: unknown): string =>
  * so whatever goes from one document into another goes as these values.
  */
 export function itemValues(item: Y.Map<unknown>): ItemValues {
-  const indent = Number(item.get('indent') ?? 0);
-  return {
-    text: asText(item.get('text')),
-    // Only true ticks an item, as the list and the checklist show it.
-    checked: item.get('checked') === true,
-    indent: Number.isFinite(indent) ? indent : 0,
-  };
+  // The preview's reading, so a copy or a version put back holds what the card showed.
+  return previewItem(item);
 }
 
 /** The item's id as text; empty when it has none. */
-export const itemId = (item: Y.Map<unknown>): string => asText(item.get('id'));
+export const itemId = (item: Y.Map<unknown>): string => textValue(item.get('id'));
 
 /** A new item, not yet in a document, holding the id and the values. */
 export function newItem(id: string, { text, checked, indent }: ItemValues): Y.Map<unknown> {

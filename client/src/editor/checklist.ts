@@ -40,7 +40,10 @@ export function checklistEditor(
   const rows = checklistRows(items, readOnly, {
     input: (id, field) => typeInItem(state, id, field),
     key: (id, field, event) => itemKey(state, id, field, event),
-    tick: (id, ticked) => items.itemOf(id)?.set('checked', ticked),
+    tick: (id, ticked) => {
+      const current = items.itemOf(id);
+      if (current) items.setValue(current, 'checked', ticked);
+    },
     remove: (id) => items.deleteItem(id),
     drop: (draggedId, targetId) => moveBefore(items, draggedId, targetId),
   });

@@ -59,14 +59,16 @@ export function moveBefore(items: ChecklistItems, draggedId: string, targetId: s
   if (draggedId === targetId) return;
   const dragged = items.itemOf(draggedId);
   if (!dragged) return;
+  const target = items.itemOf(targetId);
   items.doc.transact(() => {
+    // The moved map takes the key as its id: an item without one gets it here.
     const moved = itemWith(draggedId, {
       text: textOf(dragged),
       checked: isTicked(dragged),
       indent: indentOf(dragged),
     });
-    items.deleteItem(draggedId);
-    const at = items.indexOf(targetId);
+    items.removeItem(dragged);
+    const at = items.placeOf(target);
     items.array.insert(at < 0 ? items.array.length : at, [moved]);
   });
 }

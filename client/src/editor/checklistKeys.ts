@@ -4,7 +4,7 @@
  * unticked item above or below at the field's edge.
  */
 import type { ChecklistState } from './checklistState';
-import { idOf, indentOf, isTicked, newItem, textOf } from './checklistItems';
+import { indentOf, isTicked, newItem, textOf } from './checklistItems';
 
 /** The unticked rows' fields next to this one, for the arrow keys. */
 function neighbour(
@@ -40,6 +40,7 @@ export function itemKey(
       const next = newItem(value.slice(start), indentOf(item), nextId);
       state.pending = { id: nextId, offset: 0 };
       items.doc.transact(() => {
+        items.claim(item);
         item.set('text', value.slice(0, start));
         items.array.insert(items.indexOf(id) + 1, [next]);
       });
@@ -49,29 +50,30 @@ export function itemKey(
       if (readOnly || start !== 0 || end !== 0) return;
       event.preventDefault();
       if (indentOf(item) !== 0) {
-        item.set('indent', 0);
+        items.setValue(item, 'indent', 0);
         return;
       }
       const { unticked, ticked } = items.shownItems();
       const shown = [...unticked, ...(state.showTicked ? ticked : [])];
-      const at = shown.findIndex((other) => idOf(other) === id);
+      const at = shown.indexOf(item);
       const previous = shown
         .slice(0, Math.max(at, 0))
         .reverse()
         .find((other) => !isTicked(other));
       if (!previous) return;
       const joinAt = textOf(previous).length;
-      state.pending = { id: idOf(previous), offset: joinAt };
+      state.pending = { id: items.keyOf(previous), offset: joinAt };
       items.doc.transact(() => {
+        items.claim(previous);
         previous.set('text', textOf(previous) + field.value);
-        items.deleteItem(id);
+        items.removeItem(item);
       });
       return;
     }
     case 'Tab':
       if (readOnly) return;
       event.preventDefault();
-      item.set('indent', event.shiftKey ? 0 : 1);
+      items.setValue(item, 'indent', event.shiftKey ? 0 : 1);
       return;
     case 'ArrowUp': {
       if (start !== 0 || isTicked(item)) return;

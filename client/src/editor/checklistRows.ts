@@ -43,7 +43,7 @@ export function checklistRows(
   readOnly: boolean,
   actions: RowActions,
 ): ChecklistRows {
-  /** The rows drawn last, by item id. */
+  /** The rows drawn last, by item key. */
   const rows = new Map<string, DrawnRow>();
   let drawing = 0;
   let built: HTMLTextAreaElement[] = [];
@@ -55,7 +55,8 @@ export function checklistRows(
    */
   const rowFor = (item: Item): DrawnRow => {
     const shown = items.shownOf(item);
-    const cached = rows.get(shown.id);
+    const key = items.keyOf(item);
+    const cached = rows.get(key);
     if (cached && cached.shown === shown) return cached;
     if (
       cached &&
@@ -66,9 +67,9 @@ export function checklistRows(
       cached.shown = shown;
       return cached;
     }
-    const element = row(item, shown.id);
+    const element = row(item, key);
     const drawn = { element, field: element.querySelector('textarea')!, shown, drawnIn: 0 };
-    rows.set(shown.id, drawn);
+    rows.set(key, drawn);
     return drawn;
   };
 

@@ -13,7 +13,10 @@ export function typeInItem(state: ChecklistState, id: string, field: HTMLTextAre
   if (!item) return;
   const value = field.value;
   if (!value.includes('\n')) {
-    item.set('text', value);
+    items.doc.transact(() => {
+      items.claim(item);
+      item.set('text', value);
+    });
     fitFieldHeight(field);
     return;
   }
@@ -22,6 +25,7 @@ export function typeInItem(state: ChecklistState, id: string, field: HTMLTextAre
     .filter((piece) => piece.trim() !== '')
     .map((piece) => newItem(piece.trim(), indentOf(item)));
   items.doc.transact(() => {
+    items.claim(item);
     item.set('text', first);
     if (added.length > 0) items.array.insert(items.indexOf(id) + 1, added);
   });

@@ -7,6 +7,7 @@
 import { releaseNoteDoc, openNoteDoc } from '../docs/noteDocs';
 import type { EditorOptions } from '../frame/parts/parts';
 import { onNotesChanged } from '../model/changes';
+import { noteColour, noteKind } from '../model/fields';
 import type { NoteRecord } from '../model/records';
 import { fieldValue } from '../model/registers';
 import { setUserField } from '../model/setters';
@@ -15,7 +16,7 @@ import { noteMap } from '../store/workingSet';
 import { el } from '../ui/el';
 import { closeMenu } from '../ui/menu';
 import { toast } from '../ui/toast';
-import { kindOf, panelBody } from './panelBody';
+import { panelBody } from './panelBody';
 import { closeOnEscape, dropIfLeftEmpty } from './panelClosing';
 import { panelHead } from './panelHead';
 import { panelPresence } from './panelPresence';
@@ -116,13 +117,11 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
       close();
       return;
     }
-    card.dataset['colour'] = String(
-      fieldValue<unknown>(current.f, 'colour', 'default') ?? 'default',
-    );
+    card.dataset['colour'] = noteColour(current);
     head.update(current);
     drawChips(chipsRegion(current, readOnly));
     drawFiles(
-      filesRegion(current, kindOf(current) === 'list', (file) => void openAttachment(file)),
+      filesRegion(current, noteKind(current) === 'list', (file) => void openAttachment(file)),
     );
     drawTools(
       toolsRegion(current, readOnly, {
@@ -150,7 +149,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     // reaches every part of the panel at once: it is built again on the same note, so no part
     // keeps offering an edit the service would refuse.
     if (canEdit(current) === readOnly) handOver();
-    else if (kindOf(current) !== body.kind()) body.mount();
+    else if (noteKind(current) !== body.kind()) body.mount();
   });
   awareness.on('change', refresh);
 

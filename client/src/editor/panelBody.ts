@@ -6,7 +6,7 @@
 import { Editor } from '@tiptap/core';
 import type { Awareness } from 'y-protocols/awareness';
 import type * as Y from 'yjs';
-import { fieldValue } from '../model/registers';
+import { noteKind, type NoteKind } from '../model/fields';
 import type { NoteRecord } from '../model/records';
 import { noteMap } from '../store/workingSet';
 import { clear, el } from '../ui/el';
@@ -17,9 +17,6 @@ import { checklistEditor } from './checklist';
 import { liveExtensions, type PresenceUser } from './liveExtensions';
 import { editorToolbar } from './toolbar';
 import { openAttachment, type OpenedFile } from './viewer';
-
-export const kindOf = (note: NoteRecord): string =>
-  fieldValue<unknown>(note.f, 'kind', 'note') === 'list' ? 'list' : 'note';
 
 export interface BodyContext {
   /** The note as the panel opened it, for as long as the working set does not hold it. */
@@ -38,7 +35,7 @@ export interface PanelBody {
   /** Mounts the body for the note's kind now, in place of the one mounted before. */
   mount: () => void;
   /** The kind mounted last. */
-  kind: () => string;
+  kind: () => NoteKind;
   pickFiles: () => void;
   focus: () => void;
   destroy: () => void;
@@ -55,7 +52,7 @@ export function panelBody(context: BodyContext): PanelBody {
   const toolbar = el('div', { class: 'fmt-bar', role: 'toolbar', 'aria-label': 'Formatting' });
   const body = el('div', { class: 'ed-body' });
   let mounted: MountedBody | undefined;
-  let kindSeen = kindOf(note);
+  let kindSeen = noteKind(note);
 
   const files = panelFiles({
     noteId: note.id,
@@ -70,7 +67,7 @@ export function panelBody(context: BodyContext): PanelBody {
     mounted = undefined;
     clear(body);
     clear(toolbar);
-    kindSeen = kindOf(noteMap.get(note.id) ?? note);
+    kindSeen = noteKind(noteMap.get(note.id) ?? note);
     if (kindSeen === 'list') {
       toolbar.hidden = true;
       const list = checklistEditor(body, doc, readOnly);

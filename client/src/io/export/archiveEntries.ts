@@ -4,8 +4,8 @@
  * What the zip is written from (zip/zipArchive).
  */
 import { fileBlob } from '../../files';
+import { noteKind, noteTags } from '../../model/fields';
 import type { NoteRecord } from '../../model/records';
-import { fieldValue } from '../../model/registers';
 import {
   ENEX_FILE_END,
   enexFileStart,
@@ -96,13 +96,12 @@ async function addNote(archive: Archive, note: NoteRecord, mode: ExportMode): Pr
     attachments.set(file.id, { path: path.slice(folder.length), md5 });
     resources.push(enexResource({ bytes, mime, name: file.name }));
   }
-  const tags = fieldValue<unknown>(note.u, 'tags', []);
   const forExport: NoteForExport = {
     title: contents.title,
-    kind: String(fieldValue(note.f, 'kind', 'note')),
+    kind: noteKind(note),
     body: contents.body,
     items: contents.items,
-    tags: Array.isArray(tags) ? tags.map(String) : [],
+    tags: noteTags(note),
     created: note.created,
     edited: note.edited,
     attachments,

@@ -3,6 +3,7 @@ import type { JSONContent } from '@tiptap/core';
 import { yXmlFragmentToProsemirrorJSON } from '@tiptap/y-tiptap';
 import * as Y from 'yjs';
 import { displayTitle } from '../../model/display';
+import { previewItem } from '../../model/preview';
 import type { NoteRecord, PreviewItem } from '../../model/records';
 
 export interface NoteContents {
@@ -31,14 +32,7 @@ export function readNoteContents(note: NoteRecord): NoteContents {
 function itemsOf(items: Y.Array<unknown>): PreviewItem[] {
   const out: PreviewItem[] = [];
   for (const item of items.toArray()) {
-    if (!(item instanceof Y.Map)) continue;
-    const indent = Number(item.get('indent') ?? 0);
-    const text = item.get('text');
-    out.push({
-      text: text === undefined || text === null ? '' : String(text),
-      checked: Boolean(item.get('checked')),
-      indent: Number.isFinite(indent) ? indent : 0,
-    });
+    if (item instanceof Y.Map) out.push(previewItem(item));
   }
   return out;
 }
