@@ -246,10 +246,12 @@ describe('checklist editing', () => {
     const text = field(0);
     caretAt(text, 3);
     text.value = 'Milk';
-    text.setSelectionRange(4, 4);
+    // A composition shows the text it is replacing as a selection; a rebuild would collapse it.
+    text.setSelectionRange(3, 4);
     text.dispatchEvent(new Event('input'));
     expect(texts(doc)).toEqual(['Milk']);
     expect(field(0)).toBe(text);
+    expect([text.selectionStart, text.selectionEnd]).toEqual([3, 4]);
   });
 
   it('rebuilds on a change from elsewhere and keeps the focus and caret, clamped', () => {
