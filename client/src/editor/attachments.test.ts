@@ -133,16 +133,16 @@ describe('placing files', () => {
     await panelFiles(context(note, { editor: () => editor })).addFiles([
       sized('a.zip', 3, 'application/zip'),
     ]);
-    const blocks = editor.getJSON().content ?? [];
-    expect(blocks.map((node) => node.type)).toEqual(['paragraph', 'attachment', 'paragraph']);
-    expect(blocks[0]?.content?.[0]?.text).toBe('Before');
+    const blocks = editor.state.doc.content.content;
+    expect(blocks.map((node) => node.type.name)).toEqual(['paragraph', 'attachment', 'paragraph']);
+    expect(blocks[0]?.textContent).toBe('Before');
     expect(blocks[1]?.attrs).toMatchObject({
       id: 'f1',
       name: 'a.zip',
       mime: 'application/zip',
       size: 3,
     });
-    expect(blocks[2]?.content?.[0]?.text).toBe('After');
+    expect(blocks[2]?.textContent).toBe('After');
     editor.destroy();
     releaseNoteDoc(note.id);
   });

@@ -152,9 +152,10 @@ describe('the toolbar', () => {
       return shown;
     }
     const pieces = (editor: Editor) =>
-      editor
-        .getJSON()
-        .content?.[0]?.content?.map((node) => [node.text, node.marks?.[0]?.attrs?.['href']]);
+      editor.state.doc.firstChild?.content.content.map((node) => [
+        node.text,
+        node.marks[0]?.attrs['href'],
+      ]);
 
     it('offers the current address and changes it over the whole link', async () => {
       const { editor, bar } = mount();
