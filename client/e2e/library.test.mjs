@@ -194,7 +194,7 @@ describe('the note list across redraws', () => {
   async function settledOffset(page) {
     const main = page.locator('.main');
     let before = -1;
-    for (;;) {
+    for (let tries = 0; tries < 100; tries++) {
       await page.evaluate(
         () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 100))),
       );
@@ -202,6 +202,7 @@ describe('the note list across redraws', () => {
       if (now === before) return now;
       before = now;
     }
+    throw new Error(`the list kept scrolling (last at ${before})`);
   }
 
   it('keeps its scroll position when a card is redrawn', () =>
