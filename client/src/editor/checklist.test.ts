@@ -246,10 +246,12 @@ describe('checklist editing', () => {
     const text = field(0);
     caretAt(text, 3);
     text.value = 'Milk';
-    text.setSelectionRange(4, 4);
+    // A composition shows the text it is replacing as a selection; a rebuild would collapse it.
+    text.setSelectionRange(3, 4);
     text.dispatchEvent(new Event('input'));
     expect(texts(doc)).toEqual(['Milk']);
     expect(field(0)).toBe(text);
+    expect([text.selectionStart, text.selectionEnd]).toEqual([3, 4]);
   });
 
   it('rebuilds on a change from elsewhere and keeps the focus and caret, clamped', () => {
@@ -597,5 +599,73 @@ describe('items another client wrote', () => {
     boxes()[0]!.checked = true;
     boxes()[0]!.dispatchEvent(new Event('change'));
     expect(doc.getArray<Y.Map<unknown>>('items').get(0).get('checked')).toBe(true);
+  });
+});
+
+describe('checklist add button and drags', () => {
+  const idsOf = (doc: Y.Doc) =>
+    (doc.getArray('items').toJSON() as { id: string }[]).map((item) => item.id);
+  const row = (id: string) => container.querySelector<HTMLElement>(`.item[data-row="${id}"]`)!;
+
+  /** A drag event carrying `data`, as the page's drag and drop hands it over. */
+  function dragEvent(type: string, data: Map<string, string>): DragEvent & { effect: string } {
+    const event = new Event(type, { bubbles: true, cancelable: true }) as DragEvent & {
+      effect: string;
+    };
+    const transfer = {
+      get types() {
+        return [...data.keys()];
+      },
+      getData: (kind: string) => data.get(kind) ?? '',
+      setData: (kind: string, value: string) => data.set(kind, value),
+      set effectAllowed(value: string) {
+        event.effect = value;
+      },
+    };
+    Object.defineProperty(event, 'dataTransfer', { value: transfer });
+    return event;
+  }
+
+  it('adds an empty item at the end with "List item" and puts the caret in it', () => {
+    const doc = docWith([{ text: 'Milk' }, { text: 'Eggs', indent: 1 }]);
+    mount(doc);
+    const add = container.querySelector<HTMLButtonElement>('.add-item')!;
+    expect(add.textContent).toBe('List item');
+    add.click();
+    expect(items(doc)).toEqual([
+      { text: 'Milk', checked: false, indent: 0 },
+      { text: 'Eggs', checked: false, indent: 1 },
+      { text: '', checked: false, indent: 0 },
+    ]);
+    expect(document.activeElement).toBe(field(2));
+    expect(focusedItem()).toEqual({ text: '', caret: 0 });
+  });
+
+  it('hands the dragged item’s id over at the drag start and marks its row while it moves', () => {
+    const doc = docWith([{ text: 'A' }, { text: 'B' }]);
+    mount(doc);
+    const id = idsOf(doc)[1]!;
+    const data = new Map<string, string>();
+    const start = dragEvent('dragstart', data);
+    row(id).querySelector('.drag')!.dispatchEvent(start);
+    expect(Object.fromEntries(data)).toEqual({ [ITEM_DRAG_TYPE]: id });
+    expect(start.effect).toBe('move');
+    expect(row(id).classList.contains('dragging')).toBe(true);
+    row(id).querySelector('.drag')!.dispatchEvent(dragEvent('dragend', data));
+    expect(row(id).classList.contains('dragging')).toBe(false);
+  });
+
+  it('leaves a row dropped on itself where it is, changing nothing', () => {
+    const doc = docWith([{ text: 'A' }, { text: 'B' }, { text: 'C' }]);
+    mount(doc);
+    const ids = idsOf(doc);
+    const updates: Uint8Array[] = [];
+    doc.on('update', (update: Uint8Array) => updates.push(update));
+    const drop = dragEvent('drop', new Map([[ITEM_DRAG_TYPE, ids[1]!]]));
+    row(ids[1]!).dispatchEvent(drop);
+    expect(drop.defaultPrevented).toBe(true);
+    expect(idsOf(doc)).toEqual(ids);
+    expect(updates).toEqual([]);
+    expect(fields().map((text) => text.value)).toEqual(['A', 'B', 'C']);
   });
 });

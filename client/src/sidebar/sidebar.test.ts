@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../account/apiError';
+import { installPhone, installShell, resetPlatform } from '../bridge/testing/platformFakes';
 import { changeNote } from '../docs/noteDocs';
 import { DEFAULT_NOTEBOOK_KEY } from '../frame/actions/newNote';
 import { setFrameElements, setView } from '../frame/state/frameState';
@@ -429,5 +430,61 @@ describe('tags of every note', () => {
       ['job'],
       [],
     ]);
+  });
+});
+
+describe('what the notebook menu’s entries do', () => {
+  const entry = (notebookId: string, label: string) => {
+    const found = notebookEntries(notebookMap.get(notebookId)!).find(
+      (item) => item !== '-' && item.label === label,
+    );
+    if (!found || found === '-') throw new Error(`no entry "${label}"`);
+    return found;
+  };
+  const nameOf = (id: string) => fieldValue(notebookMap.get(id)!.f, 'name');
+
+  it.each<[string, string | null, string]>([
+    ['renames to the answer', 'Home', 'Home'],
+    ['keeps the name for an empty answer', '', 'Work'],
+    ['keeps the name when cancelled', null, 'Work'],
+  ])('"Rename" %s', async (_, answer, name) => {
+    sketchNotebook('n1', 'Work');
+    entry('n1', 'Rename').run();
+    const field = document.querySelector<HTMLInputElement>('dialog input')!;
+    expect(field.value).toBe('Work');
+    if (answer === null) {
+      document.querySelector<HTMLButtonElement>('dialog .dlg-actions .btn.ghost')!.click();
+    } else {
+      field.value = answer;
+      document.querySelector<HTMLButtonElement>('dialog .dlg-actions .btn:not(.ghost)')!.click();
+    }
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(nameOf('n1')).toBe(name);
+  });
+
+  it('makes a notebook the default for new notes, and stops again', () => {
+    sketchNotebook('n1', 'Work');
+    sketchNotebook('n2', 'Home');
+    localStorage.setItem(DEFAULT_NOTEBOOK_KEY, 'n2');
+    expect(entry('n1', 'New notes go here by default').checked).toBe(false);
+    entry('n1', 'New notes go here by default').run();
+    expect(localStorage.getItem(DEFAULT_NOTEBOOK_KEY)).toBe('n1');
+    expect(entry('n1', 'Stop using as default').checked).toBe(true);
+    expect(entry('n2', 'New notes go here by default').checked).toBe(false);
+    entry('n1', 'Stop using as default').run();
+    expect(localStorage.getItem(DEFAULT_NOTEBOOK_KEY)).toBeNull();
+  });
+});
+
+describe('the sidebar’s footer in an app build', () => {
+  afterEach(resetPlatform);
+
+  it.each([
+    ['the desktop program', () => installShell(), 'Marlix Notes · desktop'],
+    ['the phone app', () => installPhone('android'), 'Marlix Notes · android'],
+  ])('names %s', (_, platform, footer) => {
+    platform();
+    show({ kind: 'notes' });
+    expect(outline().at(-1)).toBe(`side-foot muted small: ${footer}`);
   });
 });
