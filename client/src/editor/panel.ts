@@ -9,21 +9,17 @@ import type { EditorOptions } from '../frame/parts/parts';
 import { onNotesChanged } from '../model/changes';
 import { noteColour, noteKind } from '../model/fields';
 import type { NoteRecord } from '../model/records';
-import { fieldValue } from '../model/registers';
-import { setUserField } from '../model/setters';
 import { canEdit } from '../model/user';
 import { noteMap } from '../store/workingSet';
 import { el } from '../ui/el';
 import { closeMenu } from '../ui/menu';
 import { toast } from '../ui/toast';
 import { panelBody } from './panelBody';
-import { closeOnEscape, dropIfLeftEmpty } from './panelClosing';
+import { closeOnEscape, dropIfLeftEmpty, toggleArchived } from './panelClosing';
+import { panelDetails } from './panelDetails';
 import { panelHead } from './panelHead';
 import { panelPresence } from './panelPresence';
-import { chipsRegion, filesRegion, toolsRegion } from './panelRegions';
-import { regionSlot } from './regionSlot';
 import { titleField } from './titleField';
-import { openAttachment } from './viewer';
 
 export { presenceStates } from './panelPresence';
 
@@ -74,24 +70,24 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
   });
   const title = titleField(doc, readOnly, () => body.focus());
   const head = panelHead(id, title, awareness);
-  const filesRow = el('div', { class: 'list-files' });
-  const chips = el('div', { class: 'ed-meta' });
-  const tools = el('div', { class: 'ed-tools' });
-  const drawFiles = regionSlot(filesRow);
-  const drawChips = regionSlot(chips);
-  const drawTools = regionSlot(tools);
+  const details = panelDetails(readOnly, {
+    pickFiles: body.pickFiles,
+    toggleArchived: () => toggleArchived(id, () => close()),
+    close: () => close(),
+    remount: () => body.mount(),
+  });
   const card = el(
     'div',
     { class: 'editor-card' },
     head.dom,
     body.toolbar,
     body.dom,
-    filesRow,
-    chips,
+    details.filesRow,
+    details.chips,
     el(
       'div',
       { class: 'ed-foot' },
-      tools,
+      details.tools,
       el('button', { type: 'button', class: 'btn ghost', onclick: () => close() }, 'Close'),
     ),
   );
@@ -102,14 +98,6 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     card,
   );
 
-  const toggleArchived = (): void => {
-    const current = noteMap.get(id);
-    if (!current) return;
-    const archived = fieldValue<unknown>(current.u, 'archived', false) !== true;
-    setUserField(current, 'archived', archived);
-    toast(archived ? 'Note archived' : 'Note unarchived');
-    close();
-  };
   function refresh(): void {
     if (closed) return;
     const current = noteMap.get(id);
@@ -119,18 +107,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
     }
     card.dataset['colour'] = noteColour(current);
     head.update(current);
-    drawChips(chipsRegion(current, readOnly));
-    drawFiles(
-      filesRegion(current, noteKind(current) === 'list', (file) => void openAttachment(file)),
-    );
-    drawTools(
-      toolsRegion(current, readOnly, {
-        pickFiles: body.pickFiles,
-        toggleArchived,
-        close: () => close(),
-        remount: () => body.mount(),
-      }),
-    );
+    details.update(current);
   }
 
   body.mount();

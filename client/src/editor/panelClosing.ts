@@ -1,13 +1,16 @@
 /**
  * When the panel closes and what closing leaves behind: Escape closes it unless a dialog or a
- * menu over it takes the key, and a note made for the panel and closed without content goes.
+ * menu over it takes the key, archiving closes it, and a note made for the panel and closed
+ * without content goes.
  */
 import type { EditorOptions } from '../frame/parts/parts';
 import { deleteNoteLocally } from '../model/deleteNote';
 import { isEmptyNote } from '../model/display';
-import { setNoteField } from '../model/setters';
+import { fieldValue } from '../model/registers';
+import { setNoteField, setUserField } from '../model/setters';
 import { currentUser } from '../model/user';
 import { noteMap } from '../store/workingSet';
+import { toast } from '../ui/toast';
 
 /** Closes on Escape until the returned function is called. */
 export function closeOnEscape(close: () => void): () => void {
@@ -23,6 +26,16 @@ export function closeOnEscape(close: () => void): () => void {
   };
   document.addEventListener('keydown', onEscape);
   return () => document.removeEventListener('keydown', onEscape);
+}
+
+/** Archives the note, or takes it out of the archive, and closes: it leaves the view it was in. */
+export function toggleArchived(id: string, close: () => void): void {
+  const current = noteMap.get(id);
+  if (!current) return;
+  const archived = fieldValue<unknown>(current.u, 'archived', false) !== true;
+  setUserField(current, 'archived', archived);
+  toast(archived ? 'Note archived' : 'Note unarchived');
+  close();
 }
 
 /** A note made for this panel and closed without content goes again. */
