@@ -4,16 +4,18 @@
  * marks of text blocks with tabs, then the placeholder, the collaboration binding and the other
  * members' carets.
  */
-import { Extension, type Extensions } from '@tiptap/core';
+import { Extension, getSchema, type Extensions, type JSONContent } from '@tiptap/core';
 import Collaboration from '@tiptap/extension-collaboration';
 import CollaborationCaret from '@tiptap/extension-collaboration-caret';
 import { Placeholder } from '@tiptap/extensions';
 import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
-import { ySyncPluginKey } from '@tiptap/y-tiptap';
+import { ySyncPluginKey, yXmlFragmentToProsemirrorJSON } from '@tiptap/y-tiptap';
 import type { Awareness } from 'y-protocols/awareness';
 import type * as Y from 'yjs';
 import { editorExtensions } from './extensions';
+import { fittedBody } from './fittedBody';
 import { TabbedBlocks } from './tabbedBlocks';
+import { unknownContentOf, type UnknownContent } from './unknownContent';
 
 export const PLACEHOLDER = 'Take a note…';
 
@@ -73,21 +75,88 @@ const LinksOnlyWhereTyped = Extension.create({
   },
 });
 
+/** How a note's body is mounted in a live editor. */
+export interface LiveBody {
+  extensions: Extensions;
+  /**
+   * False for a body the binding cannot show at all (text held straight in the body, outside
+   * any block, which the binding refuses): it is shown read-only from `content`, unbound, so
+   * the note opens and nothing of it changes.
+   */
+  editable: boolean;
+  content?: JSONContent;
+}
+
+/**
+ * The live editor of a note's body. `onUnknownNames` is told when the body, while open, comes
+ * to hold an element or mark name that this editor has no type for (another device's change):
+ * the binding then keeps the body as it is and pauses editing, and a new editor can show it.
+ */
+export function liveBody(
+  body: Y.XmlFragment,
+  awareness: Awareness,
+  user: PresenceUser,
+  onUnknownNames?: () => void,
+): LiveBody {
+  const unknown = unknownContentOf(body);
+  if (!unknown.bareText) {
+    return {
+      extensions: boundExtensions(body, awareness, user, unknown, onUnknownNames),
+      editable: true,
+    };
+  }
+  const extensions = [...baseExtensions(), ...unknown.extensions];
+  const content = fittedBody(
+    yXmlFragmentToProsemirrorJSON(body) as JSONContent,
+    getSchema(baseExtensions().concat(unknown.extensions)),
+  );
+  return { extensions, editable: false, content };
+}
+
+/** The note schema's list with the trailing paragraph off (see `TrailingParagraph`). */
+function baseExtensions(): Extensions {
+  return editorExtensions().map((extension) =>
+    extension.name === 'starterKit' ? extension.configure({ trailingNode: false }) : extension,
+  );
+}
+
+/** The extensions of a live editor bound to the body (see `liveBody`). */
 export function liveExtensions(
   body: Y.XmlFragment,
   awareness: Awareness,
   user: PresenceUser,
+  onUnknownNames?: () => void,
 ): Extensions {
-  const base = editorExtensions().map((extension) =>
-    extension.name === 'starterKit' ? extension.configure({ trailingNode: false }) : extension,
-  );
+  return boundExtensions(body, awareness, user, unknownContentOf(body), onUnknownNames);
+}
+
+function boundExtensions(
+  body: Y.XmlFragment,
+  awareness: Awareness,
+  user: PresenceUser,
+  unknown: UnknownContent,
+  onUnknownNames: (() => void) | undefined,
+): Extensions {
   return [
-    ...base,
+    ...baseExtensions(),
+    // After the schema's own types, so that none of them becomes a default block.
+    ...unknown.extensions,
     TrailingParagraph,
     LinksOnlyWhereTyped,
     TabbedBlocks,
     Placeholder.configure({ placeholder: PLACEHOLDER }),
-    Collaboration.configure({ fragment: body }),
+    Collaboration.configure({
+      fragment: body,
+      ySyncOptions: {
+        // Content that fits no type is kept in the shared body rather than deleted, and
+        // editing pauses while it is there (the binding's own rule).
+        onInvalidContent: () => {
+          if (onUnknownNames && unknownContentOf(body).signature !== unknown.signature) {
+            onUnknownNames();
+          }
+        },
+      },
+    }),
     CollaborationCaret.configure({ provider: { awareness }, user }),
   ];
 }

@@ -5,7 +5,7 @@ import * as Y from 'yjs';
 import { editorSchema } from '../../editor/schema';
 import { displayTitle } from '../../model/display';
 import type { NoteRecord, PreviewItem } from '../../model/records';
-import { fittedBody } from './fittedBody';
+import { fittedBody } from '../../editor/fittedBody';
 
 export interface NoteContents {
   /** The document's title, or the title lists show when it is empty. */

@@ -7,6 +7,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { createNotebook } from '../../model/create';
 import type { NoteRecord } from '../../model/records';
+import { element, text } from '../../editor/testing/peerBody';
+import type { BodyNode } from '../../editor/testing/peerBody';
 import { closeClient, freshClient } from '../../sync/testing/fixture';
 import { resetFiles, storedFiles, unreadable } from '../testing/fakeFiles';
 import { makeNote, utf8 } from '../testing/notes';
@@ -40,25 +42,8 @@ async function savedEntries(): Promise<Record<string, string>> {
   );
 }
 
-function text(content: string, marks?: Record<string, object>): Y.XmlText {
-  const run = new Y.XmlText();
-  run.insert(0, content, marks);
-  return run;
-}
-
-function element(
-  name: string,
-  children: (Y.XmlElement | Y.XmlText)[] = [],
-  attrs: Record<string, string> = {},
-): Y.XmlElement {
-  const out = new Y.XmlElement(name);
-  for (const [key, value] of Object.entries(attrs)) out.setAttribute(key, value);
-  out.insert(0, children);
-  return out;
-}
-
 /** The note with the body's top-level content replaced, as another client stored it. */
-function withBody(note: NoteRecord, content: () => (Y.XmlElement | Y.XmlText)[]): NoteRecord {
+function withBody(note: NoteRecord, content: () => BodyNode[]): NoteRecord {
   const doc = new Y.Doc();
   Y.applyUpdate(doc, note.state);
   const body = doc.getXmlFragment('body');
@@ -72,7 +57,7 @@ function withBody(note: NoteRecord, content: () => (Y.XmlElement | Y.XmlText)[])
 }
 
 /** Bodies another client may write, and the text each format must still hold. */
-const peerBodies: [string, () => (Y.XmlElement | Y.XmlText)[], string[]][] = [
+const peerBodies: [string, () => BodyNode[], string[]][] = [
   [
     'an unknown block holding text',
     () => [element('callout', [text('Mind the step')], { tone: 'warning' })],

@@ -1,8 +1,8 @@
 /**
- * A note's body in the editor's JSON form, fitted to the schema the writers render with. Other
- * clients share the body and may hold elements and marks this schema does not know (a newer
- * client's block, a collaborator's comment mark); the writers would refuse the whole note for
- * one of them. An unknown element gives way to what it holds (its text and its children, text
+ * A note's body in the editor's JSON form, fitted to a schema: the one the export writers render
+ * with, or a read-only editor's. Other clients share the body and may hold elements and marks
+ * the schema does not know (a newer client's block, a collaborator's comment mark), which would
+ * make the whole note refused. An unknown element gives way to what it holds (its text and its children, text
  * standing in a block's place gathered into a paragraph), an unknown mark is dropped, and text
  * that a peer put straight into the body is read as a paragraph.
  */
