@@ -47,6 +47,8 @@ interface Archive {
   missing: number;
   /** The notes that could not be written, in export order. */
   failed: FailedNote[];
+  /** The export title of the first note written, which names a single note's archive. */
+  firstTitle?: string;
 }
 
 const utf8 = new TextEncoder();
@@ -76,7 +78,7 @@ export async function exportNotes(
     toast(nothingWrittenText(archive.failed));
     return;
   }
-  const name = archiveName(notes, mode, notebookName);
+  const name = archiveName(archive.firstTitle ?? '', mode, notebookName);
   try {
     const zipped = await zipArchive(archive);
     await saveBlob(name, new Blob(zipped, { type: 'application/zip' }));
@@ -149,6 +151,7 @@ async function addNote(archive: Archive, note: NoteRecord, mode: ExportMode): Pr
     title = contents.title;
     const written = await writeNote(note, contents, mode, claim);
     for (const [path, bytes] of written.entries) archive.entries[path] = bytes;
+    archive.firstTitle ??= contents.title;
     for (const path of written.stored) archive.stored.add(path);
     archive.missing += written.missing;
     if (mode === 'single') return;
@@ -374,11 +377,11 @@ function isCompressed(mime: string): boolean {
   return COMPRESSED_TYPES.has(type) || type.startsWith('video/') || type === 'audio/mpeg';
 }
 
-function archiveName(notes: readonly NoteRecord[], mode: ExportMode, notebookName: string): string {
+function archiveName(firstTitle: string, mode: ExportMode, notebookName: string): string {
   const date = new Date().toISOString().slice(0, 10);
   if (mode === 'all') return `Marlix Notes ${date}.zip`;
   if (mode === 'notebook') return `${safeName(notebookName)} ${date}.zip`;
-  return `${safeName(readNoteContents(notes[0]!).title)}.zip`;
+  return `${safeName(firstTitle)}.zip`;
 }
 
 function concatenated(pieces: readonly Uint8Array[]): Uint8Array<ArrayBuffer> {
