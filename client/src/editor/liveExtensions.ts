@@ -10,8 +10,9 @@ import CollaborationCaret from '@tiptap/extension-collaboration-caret';
 import { Placeholder } from '@tiptap/extensions';
 import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
 import { ySyncPluginKey, yXmlFragmentToProsemirrorJSON } from '@tiptap/y-tiptap';
+import type { ProsemirrorBinding } from '@tiptap/y-tiptap';
 import type { Awareness } from 'y-protocols/awareness';
-import type * as Y from 'yjs';
+import * as Y from 'yjs';
 import { editorExtensions } from './extensions';
 import { fittedBody } from './fittedBody';
 import { TabbedBlocks } from './tabbedBlocks';
@@ -74,6 +75,60 @@ const LinksOnlyWhereTyped = Extension.create({
     ];
   },
 });
+
+/**
+ * The binding cannot show text held straight in the body and fails every change while the body
+ * holds some, which would fail taking in the change that brought it (a pull from the service)
+ * and every later one. When another device's change puts such text into the body of an open
+ * note, this editor lets go of the body instead: the binding no longer follows it nor writes to
+ * it (its next write would delete the text the editor does not hold), the editor turns
+ * read-only, and `onBareText` is told once, so that a read-only editor can show it.
+ */
+function bareTextGuard(body: Y.XmlFragment, onBareText: () => void): Extension {
+  let stopped = false;
+  return Extension.create({
+    name: 'bareTextGuard',
+    addProseMirrorPlugins() {
+      return [
+        new Plugin({
+          key: new PluginKey('bareTextGuard'),
+          props: { editable: () => !stopped },
+          filterTransaction: (tr) => !stopped || !tr.docChanged,
+          // Made after the binding's own view (the collaboration extension goes first), so
+          // its observer of the body is there to be wrapped.
+          view: (view) => {
+            const binding = ySyncPluginKey.getState(view.state)?.binding as
+              ProsemirrorBinding | undefined;
+            if (!binding) return {};
+            const follow = binding._observeFunction;
+            const guarded: typeof follow = (events, transaction) => {
+              if (stopped) return;
+              if (!events.some((event) => event.target === body && insertsText(event))) {
+                follow(events, transaction);
+                return;
+              }
+              stopped = true;
+              binding._prosemirrorChanged = () => {};
+              // A transaction of no change, so the view reads its editable state again.
+              view.dispatch(view.state.tr);
+              onBareText();
+            };
+            body.unobserveDeep(follow);
+            body.observeDeep(guarded);
+            return { destroy: () => body.unobserveDeep(guarded) };
+          },
+        }),
+      ];
+    },
+  });
+}
+
+function insertsText(event: Y.YEvent<Y.XmlFragment>): boolean {
+  return event.changes.delta.some(
+    (change) =>
+      Array.isArray(change.insert) && change.insert.some((type) => type instanceof Y.XmlText),
+  );
+}
 
 /** How a note's body is mounted in a live editor. */
 export interface LiveBody {
@@ -158,5 +213,6 @@ function boundExtensions(
       },
     }),
     CollaborationCaret.configure({ provider: { awareness }, user }),
+    bareTextGuard(body, () => onUnknownNames?.()),
   ];
 }

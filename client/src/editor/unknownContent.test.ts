@@ -220,4 +220,32 @@ describe('a live editor on a body with content the schema does not know', () => 
     expect(contentOf(body)).toBe(before);
     expect(Y.encodeStateVector(doc)).toEqual(opened);
   });
+
+  it('keeps text another device puts straight into the body while the note is open', () => {
+    const doc = noteWith(() => []);
+    const body = doc.getXmlFragment('body');
+    const remounts = vi.fn();
+    const editor = mountLiveEditor(doc, remounts);
+
+    const peer = new Y.Doc();
+    Y.applyUpdate(peer, Y.encodeStateAsUpdate(doc));
+    const sent = Y.encodeStateVector(peer);
+    peer.getXmlFragment('body').insert(1, [text('Loose words')]);
+    // Taken in as any change from elsewhere is, without the editor's binding failing it.
+    Y.applyUpdate(doc, Y.encodeStateAsUpdate(peer, sent));
+    expect(remounts).toHaveBeenCalledTimes(1);
+
+    const before = contentOf(body);
+    expect(before).toContain('Loose words');
+    // The editor that was open writes nothing more, typed or not.
+    expect(editor.isEditable).toBe(false);
+    typeAtEnd(editor, ' typed');
+    editor.commands.setTextSelection(1);
+    expect(contentOf(body)).toBe(before);
+    const again = mountLiveEditor(doc);
+    expect(again.isEditable).toBe(false);
+    expect(again.view.dom.textContent).toBe('BeforeLoose wordsAfter');
+    Y.applyUpdate(doc, Y.encodeStateAsUpdate(peer, Y.encodeStateVector(doc)));
+    expect(contentOf(body)).toBe(before);
+  });
 });
