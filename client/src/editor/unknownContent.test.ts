@@ -43,6 +43,20 @@ function deletedSince(doc: Y.Doc, before: Uint8Array): number {
   return ranges;
 }
 
+/** A note open in an editor, then another device's change that puts `node` after "Before". */
+function openThenReceive(node: BodyNode) {
+  const doc = noteWith(() => []);
+  const remounts = vi.fn();
+  const editor = mountLiveEditor(doc, remounts);
+  const peer = new Y.Doc();
+  Y.applyUpdate(peer, Y.encodeStateAsUpdate(doc));
+  const sent = Y.encodeStateVector(peer);
+  peer.getXmlFragment('body').insert(1, [node]);
+  // Taken in as any change from elsewhere is, without the editor's binding failing it.
+  Y.applyUpdate(doc, Y.encodeStateAsUpdate(peer, sent));
+  return { doc, body: doc.getXmlFragment('body'), editor, remounts };
+}
+
 function typeAtEnd(editor: Editor, typed: string): void {
   editor.chain().focus('end').insertContent(typed).run();
 }
@@ -179,19 +193,9 @@ describe('a live editor on a body with content the schema does not know', () => 
   });
 
   it('keeps what another device adds while the note is open, and a new editor shows it', () => {
-    const doc = noteWith(() => []);
-    const body = doc.getXmlFragment('body');
-    const remounts = vi.fn();
-    const editor = mountLiveEditor(doc, remounts);
-
-    const peer = new Y.Doc();
-    Y.applyUpdate(peer, Y.encodeStateAsUpdate(doc));
-    const sent = Y.encodeStateVector(peer);
-    peer
-      .getXmlFragment('body')
-      .insert(1, [element('callout', [text('From afar')], { tone: 'info' })]);
-    Y.applyUpdate(doc, Y.encodeStateAsUpdate(peer, sent));
-
+    const { body, editor, remounts, doc } = openThenReceive(
+      element('callout', [text('From afar')], { tone: 'info' }),
+    );
     const before = contentOf(body);
     expect(before).toContain('From afar');
     expect(remounts).toHaveBeenCalledTimes(1);
@@ -222,17 +226,7 @@ describe('a live editor on a body with content the schema does not know', () => 
   });
 
   it('keeps text another device puts straight into the body while the note is open', () => {
-    const doc = noteWith(() => []);
-    const body = doc.getXmlFragment('body');
-    const remounts = vi.fn();
-    const editor = mountLiveEditor(doc, remounts);
-
-    const peer = new Y.Doc();
-    Y.applyUpdate(peer, Y.encodeStateAsUpdate(doc));
-    const sent = Y.encodeStateVector(peer);
-    peer.getXmlFragment('body').insert(1, [text('Loose words')]);
-    // Taken in as any change from elsewhere is, without the editor's binding failing it.
-    Y.applyUpdate(doc, Y.encodeStateAsUpdate(peer, sent));
+    const { body, editor, remounts, doc } = openThenReceive(text('Loose words'));
     expect(remounts).toHaveBeenCalledTimes(1);
 
     const before = contentOf(body);
@@ -245,7 +239,6 @@ describe('a live editor on a body with content the schema does not know', () => 
     const again = mountLiveEditor(doc);
     expect(again.isEditable).toBe(false);
     expect(again.view.dom.textContent).toBe('BeforeLoose wordsAfter');
-    Y.applyUpdate(doc, Y.encodeStateAsUpdate(peer, Y.encodeStateVector(doc)));
     expect(contentOf(body)).toBe(before);
   });
 });
