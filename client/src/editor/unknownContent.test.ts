@@ -108,6 +108,25 @@ const peerContent: [string, () => BodyNode[], string][] = [
     '',
   ],
   [
+    'an inline element holding only another unknown element',
+    () => [
+      element('paragraph', [
+        text('Tagged '),
+        element('tag', [element('tagIcon', [], { glyph: '#' })], { id: 't1' }),
+      ]),
+    ],
+    '',
+  ],
+  [
+    'a table cell holding an unknown block',
+    () => [
+      element('table', [
+        element('tableRow', [element('tableCell', [element('callout', [text('In a cell')])])]),
+      ]),
+    ],
+    'In a cell',
+  ],
+  [
     'a text run with an unknown mark beside a known one',
     () => [
       element('paragraph', [runs(['plain '], ['noted', { comment: { id: 'c1' }, bold: {} }])]),
