@@ -14,7 +14,7 @@ import { OPEN_ATTACHMENT_EVENT } from './attachmentNode';
 import { panelFiles } from './attachments';
 import { followBodyHeight } from './bodyHeight';
 import { checklistEditor } from './checklist';
-import { liveExtensions, type PresenceUser } from './liveExtensions';
+import { liveBody, type PresenceUser } from './liveExtensions';
 import { editorToolbar } from './toolbar';
 import { openAttachment, type OpenedFile } from './viewer';
 
@@ -74,13 +74,18 @@ export function panelBody(context: BodyContext): PanelBody {
       mounted = followingHeight(list);
       return;
     }
-    toolbar.hidden = readOnly;
+    // Another device's change that brings content this editor has no type for: a new one has.
+    const live = liveBody(doc.getXmlFragment('body'), context.awareness, context.user, () =>
+      setTimeout(() => context.isOpen() && mount()),
+    );
+    toolbar.hidden = readOnly || !live.editable;
     const prose = el('div', { class: 'prose' });
     body.append(prose);
     const editor = new Editor({
       element: prose,
-      editable: !readOnly,
-      extensions: liveExtensions(doc.getXmlFragment('body'), context.awareness, context.user),
+      editable: !readOnly && live.editable,
+      ...(live.content ? { content: live.content } : {}),
+      extensions: live.extensions,
       editorProps: {
         handlePaste: (_view, event) => files.handleFiles(event.clipboardData?.files),
         handleDrop: (_view, event) => files.handleFiles(event.dataTransfer?.files),

@@ -3,23 +3,13 @@
  * a notebook or the whole account one ENEX file per notebook group and an index, notes.json.
  * What the zip is written from (zip/zipArchive).
  */
-import { fileBlob } from '../../files';
-import { noteKind, noteTags } from '../../model/fields';
+import { displayTitle } from '../../model/display';
 import type { NoteRecord } from '../../model/records';
-import {
-  ENEX_FILE_END,
-  enexFileStart,
-  enexNote,
-  enexResource,
-  htmlFile,
-  markdownFile,
-  md5Hex,
-  renderedBody,
-} from '../formats';
-import type { ExportedAttachment, NoteForExport } from '../formats';
-import { isCompressed } from './compressedTypes';
+import { ENEX_FILE_END, enexFileStart } from '../formats';
+import type { FailedNote } from './failedNotes';
+import { messageOf } from './messageOf';
 import { readNoteContents } from './noteContents';
-import { notebookGroup } from './notebookGroup';
+import { writeNote } from './noteEntries';
 import { indexEntry } from './notesIndex';
 import { safeName, UniquePaths } from './safeName';
 import type { ZipEntries } from './zip/zipArchive';
@@ -36,6 +26,10 @@ export interface Archive extends ZipEntries {
   groups: Map<string, Uint8Array[]>;
   index: Record<string, unknown>[];
   missing: number;
+  /** The notes that could not be written, in export order. */
+  failed: FailedNote[];
+  /** The export title of the first note written, which names a single note's archive. */
+  firstTitle?: string;
 }
 
 const utf8 = new TextEncoder();
@@ -53,6 +47,7 @@ export async function buildArchive(
     groups: new Map(),
     index: [],
     missing: 0,
+    failed: [],
   };
   for (const note of notes) {
     await addNote(archive, note, mode);
@@ -74,47 +69,35 @@ export async function buildArchive(
   return archive;
 }
 
+/**
+ * Adds one note to the archive, or nothing of it: a note that cannot be written (content the
+ * writers refuse) is named in `failed`, its paths given back, and the others still go in.
+ */
 async function addNote(archive: Archive, note: NoteRecord, mode: ExportMode): Promise<void> {
-  const group = notebookGroup(note);
-  const folder = mode === 'single' ? '' : `${safeName(group)}/`;
-  const contents = readNoteContents(note);
-  const base = archive.paths.claim(folder + safeName(contents.title));
-  const attachments = new Map<string, ExportedAttachment>();
-  const resources: string[] = [];
-  for (const file of note.preview.files) {
-    const blob = await fileBlob(file.id);
-    if (!blob) {
-      archive.missing += 1;
-      continue;
-    }
-    const bytes = new Uint8Array(await blob.arrayBuffer());
-    const path = archive.paths.claim(`${folder}files/${safeName(file.name || 'file')}`);
-    archive.entries[path] = bytes;
-    const mime = file.mime || blob.type;
-    if (isCompressed(mime)) archive.stored.add(path);
-    const md5 = md5Hex(bytes);
-    attachments.set(file.id, { path: path.slice(folder.length), md5 });
-    resources.push(enexResource({ bytes, mime, name: file.name }));
-  }
-  const forExport: NoteForExport = {
-    title: contents.title,
-    kind: noteKind(note),
-    body: contents.body,
-    items: contents.items,
-    tags: noteTags(note),
-    created: note.created,
-    edited: note.edited,
-    attachments,
-    resources,
+  const claimed: string[] = [];
+  const claim = (wanted: string): string => {
+    const path = archive.paths.claim(wanted);
+    claimed.push(path);
+    return path;
   };
-  const rendered = renderedBody(forExport);
-  archive.entries[`${base}.md`] = utf8.encode(markdownFile(forExport));
-  archive.entries[`${base}.html`] = utf8.encode(htmlFile(forExport, rendered));
-  if (mode === 'single') return;
-  const elements = archive.groups.get(group) ?? [];
-  elements.push(utf8.encode(enexNote(forExport, rendered)));
-  archive.groups.set(group, elements);
-  archive.index.push(indexEntry(note, contents.title, `${base}.md`, group));
+  let title = displayTitle(note);
+  try {
+    const contents = readNoteContents(note);
+    title = contents.title;
+    const written = await writeNote(note, contents, mode, claim);
+    for (const [path, bytes] of written.entries) archive.entries[path] = bytes;
+    archive.firstTitle ??= contents.title;
+    for (const path of written.stored) archive.stored.add(path);
+    archive.missing += written.missing;
+    if (mode === 'single') return;
+    const elements = archive.groups.get(written.group) ?? [];
+    elements.push(written.enex);
+    archive.groups.set(written.group, elements);
+    archive.index.push(indexEntry(note, contents.title, written.file, written.group));
+  } catch (error) {
+    for (const path of claimed) archive.paths.release(path);
+    archive.failed.push({ title, reason: messageOf(error) });
+  }
 }
 
 function concatenated(pieces: readonly Uint8Array[]): Uint8Array<ArrayBuffer> {

@@ -6,7 +6,8 @@ import { saveBlob } from '../../bridge/saveBlob';
 import type { NoteRecord } from '../../model/records';
 import { toast } from '../../ui/toast';
 import { buildArchive, type Archive, type ExportMode } from './archiveEntries';
-import { readNoteContents } from './noteContents';
+import { leftOutText, nothingWrittenText } from './failedNotes';
+import { messageOf } from './messageOf';
 import { safeName } from './safeName';
 import { zipArchive } from './zip/zipArchive';
 
@@ -35,7 +36,11 @@ export async function exportNotes(
     toast(`Couldn't export: ${messageOf(error)}`);
     return;
   }
-  const name = archiveName(notes, mode, notebookName);
+  if (archive.failed.length === notes.length) {
+    toast(nothingWrittenText(archive.failed));
+    return;
+  }
+  const name = archiveName(archive.firstTitle ?? '', mode, notebookName);
   try {
     const zipped = await zipArchive(archive);
     await saveBlob(name, new Blob(zipped, { type: 'application/zip' }));
@@ -53,15 +58,12 @@ export async function exportNotes(
       `${archive.missing} files weren't on this device and couldn't be fetched, so they're not in the export. Try again online.`,
     );
   }
+  if (archive.failed.length > 0) toast(leftOutText(archive.failed));
 }
 
-function archiveName(notes: readonly NoteRecord[], mode: ExportMode, notebookName: string): string {
+function archiveName(firstTitle: string, mode: ExportMode, notebookName: string): string {
   const date = new Date().toISOString().slice(0, 10);
   if (mode === 'all') return `Marlix Notes ${date}.zip`;
   if (mode === 'notebook') return `${safeName(notebookName)} ${date}.zip`;
-  return `${safeName(readNoteContents(notes[0]!).title)}.zip`;
-}
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
+  return `${safeName(firstTitle)}.zip`;
 }

@@ -2,9 +2,11 @@
 import type { JSONContent } from '@tiptap/core';
 import { yXmlFragmentToProsemirrorJSON } from '@tiptap/y-tiptap';
 import * as Y from 'yjs';
+import { editorSchema } from '../../editor/schema';
 import { displayTitle } from '../../model/display';
 import { previewItem } from '../../model/preview';
 import type { NoteRecord, PreviewItem } from '../../model/records';
+import { fittedBody } from '../../editor/fittedBody';
 
 export interface NoteContents {
   /** The document's title, or the title lists show when it is empty. */
@@ -17,7 +19,10 @@ export function readNoteContents(note: NoteRecord): NoteContents {
   const doc = new Y.Doc();
   try {
     Y.applyUpdate(doc, note.state);
-    const body = yXmlFragmentToProsemirrorJSON(doc.getXmlFragment('body')) as JSONContent;
+    const body = fittedBody(
+      yXmlFragmentToProsemirrorJSON(doc.getXmlFragment('body')) as JSONContent,
+      editorSchema().schema,
+    );
     return {
       title: doc.getText('title').toString() || displayTitle(note),
       body: body.content?.length ? body : { type: 'doc', content: [{ type: 'paragraph' }] },
