@@ -58,7 +58,7 @@ function attachmentView({ node }: NodeViewRendererProps) {
   const dom = document.createElement('div');
   dom.className = 'att';
   dom.contentEditable = 'false';
-  void files().then(({ fileUrl, isImage, sizeText }) => {
+  void files().then(({ fileUrl, isImage, shownFileName, sizeText }) => {
     if (isImage(String(mime))) {
       dom.classList.add('att-img');
       const img = document.createElement('img');
@@ -74,7 +74,7 @@ function attachmentView({ node }: NodeViewRendererProps) {
       const chip = document.createElement('button');
       chip.type = 'button';
       chip.className = 'att-chip';
-      chip.textContent = `${String(name) || 'File'} · ${sizeText(Number(size) || 0)}`;
+      chip.append(shownFileName(String(name) || 'File'), ` · ${sizeText(Number(size) || 0)}`);
       chip.addEventListener('click', () => {
         dom.dispatchEvent(
           new CustomEvent(OPEN_ATTACHMENT_EVENT, { bubbles: true, detail: { ...node.attrs } }),

@@ -1,4 +1,5 @@
 import { noteMap, notebookMap } from '../store/workingSet';
+import { boundedTags, tagKey } from './bounds';
 import type { NoteRecord, NotebookRecord, ReminderValue } from './records';
 import { fieldValue } from './registers';
 import { searchTerms } from './search';
@@ -46,7 +47,7 @@ function inView(note: NoteRecord, view: ViewSpec, searching: boolean): boolean {
     case 'notebook':
       return fieldValue(note.f, 'notebook') === view.id;
     case 'tag':
-      return tagsOf(note).includes(view.id);
+      return tagsOf(note).some((tag) => typeof tag === 'string' && tagKey(tag) === view.id);
     case 'untagged':
       return tagsOf(note).length === 0;
     case 'shared':
@@ -150,7 +151,7 @@ export function allTags(): string[] {
   const tags = new Set<string>();
   for (const note of noteMap.values()) {
     if (isBinned(note)) continue;
-    for (const tag of tagsOf(note)) if (typeof tag === 'string') tags.add(tag);
+    for (const tag of boundedTags(tagsOf(note))) tags.add(tag);
   }
   return [...tags].sort(collator.compare);
 }
