@@ -10,6 +10,11 @@ export const PUSH_REQUEST_LIMIT = 67_108_864;
  */
 export const NOTE_STATE_LIMIT = Math.floor((PUSH_REQUEST_LIMIT - 1_048_576) / 4) * 3;
 
+/** What an import says of a note it made above the limit and took away again. */
+export const TOO_LARGE_TO_IMPORT = `too large to sync (a note can hold up to ${Math.floor(
+  NOTE_STATE_LIMIT / 1_048_576,
+)} MB), not imported`;
+
 /**
  * Notes the service refused as too large, each with what it was when refused. Sent again as it
  * is, it would only be refused again, at the cost of its whole size on every run; it waits
