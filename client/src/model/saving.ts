@@ -28,12 +28,24 @@ const scheduled = new Map<string, ScheduledSave>();
  * milliseconds of its own.
  */
 export function saveNote(note: NoteRecord): void {
+  schedule(note, SAVE_DELAY_MS);
+}
+
+/**
+ * Schedules the record's write without a quiet time, in a task of its own: for a change the
+ * rest of the note waited for (an open note's new preview, which lists and cards read).
+ */
+export function saveNoteSoon(note: NoteRecord): void {
+  schedule(note, 0);
+}
+
+function schedule(note: NoteRecord, delay: number): void {
   const id = note.id;
   const now = Date.now();
   // A clock set back must not leave the write waiting for the old time.
   const since = Math.min(scheduled.get(id)?.since ?? now, now);
   cancelSave(id);
-  const due = Math.min(now + SAVE_DELAY_MS, since + SAVE_MAX_WAIT_MS);
+  const due = Math.min(now + delay, since + SAVE_MAX_WAIT_MS);
   const timer = setTimeout(() => writeDue(id), due - now);
   scheduled.set(id, { note, timer, due, since });
 }
