@@ -7,6 +7,7 @@
 import type { Awareness } from 'y-protocols/awareness';
 import { isImage } from '../files';
 import type { NoteRecord, Person, ReminderValue } from '../model/records';
+import { NAME_LENGTH, NOTE_TAG_COUNT, shownText } from '../model/bounds';
 import { fieldValue } from '../model/registers';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { el, type Child } from '../ui/el';
@@ -55,15 +56,20 @@ export function chipsRegion(note: NoteRecord, readOnly: boolean): Region {
   const notebookName = notebook ? String(fieldValue(notebook.f, 'name', '')) : '';
   const reminder = fieldValue<ReminderValue | null>(note.f, 'reminder', null);
   const tags = fieldValue<unknown>(note.u, 'tags', []);
-  const tagList = Array.isArray(tags) ? tags.map(String) : [];
+  // Drawn within bounds: a peer's hundred thousand tags, or one of millions of characters, would
+  // hold the panel's opening for minutes.
+  const tagList = Array.isArray(tags) ? tags.slice(0, NOTE_TAG_COUNT).map(String) : [];
   const binned = fieldValue<unknown>(note.f, 'binned', false) === true;
   const edited = editedWhen(note.edited);
   return {
     signature: [notebook ? notebookName : '', reminder, tagList, binned, readOnly, edited],
     build: () => [
-      notebook && el('span', { class: 'chip' }, icon('book', 14), notebookName),
+      notebook &&
+        el('span', { class: 'chip' }, icon('book', 14), shownText(notebookName, NAME_LENGTH)),
       reminder && reminderChip(note, reminder),
-      tagList.map((tag) => el('span', { class: 'chip' }, icon('tag', 14), tag)),
+      tagList.map((tag) =>
+        el('span', { class: 'chip' }, icon('tag', 14), shownText(tag, NAME_LENGTH)),
+      ),
       binned && el('span', { class: 'chip warn' }, 'In the bin'),
       readOnly && el('span', { class: 'chip' }, icon('eye', 14), 'View only'),
       el('span', { class: 'edited muted small' }, `Edited ${edited}`),

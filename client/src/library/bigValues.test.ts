@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import * as Y from 'yjs';
+import { chipsRegion } from '../editor/panelRegions';
 import { setFrameElements } from '../frame/state/frameState';
 import { computePreview } from '../model/preview';
 import { allTags, queryNotes } from '../model/query';
@@ -55,6 +56,15 @@ describe('a note of huge values', () => {
       expect(link.getAttribute('href')!.length).toBeLessThan(5000);
     expect(note.preview.title).toBe(hugeTitle);
     expect(fieldValue<string[]>(note.u, 'tags')).toEqual([hugeTag, ...manyTags]);
+  });
+
+  it('opens in the editor with bounded chips', () => {
+    sketchNotebook('nb', huge('n'));
+    const note = sketchNote({ f: { notebook: 'nb' }, u: { tags: [hugeTag, ...manyTags] } });
+    const chips = el('div', null, chipsRegion(note, false).build());
+    const tagChips = lengths(chips, '.chip').slice(1);
+    expect(tagChips).toHaveLength(200);
+    for (const length of lengths(chips, '.chip')) expect(length).toBeLessThanOrEqual(200);
   });
 
   it('indexes a bounded search text, the preview keeping the title whole', () => {
