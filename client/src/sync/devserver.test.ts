@@ -12,7 +12,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { startServer, type RunningServer } from '../account/testing/devserver';
 import { installShell, resetPlatform } from '../bridge/testing/platformFakes';
 import { changeNote } from '../docs/noteDocs';
-import { createNote } from '../model/create';
+import { createNote, createNotebook } from '../model/create';
 import { fieldValue } from '../model/registers';
 import { setNoteField } from '../model/setters';
 import { getFile, loadAll, putFile } from '../store/notesStore';
@@ -235,6 +235,7 @@ describe('against the local notes service', () => {
     setSyncHandlers({ tooLarge });
     const big = createNote({ init: (doc) => doc.getText('title').insert(0, 'x'.repeat(300_000)) });
     const small = createNote({ init: (doc) => doc.getText('title').insert(0, 'Small') });
+    const notebook = createNotebook('Sent beside them');
     const doc = new Y.Doc();
     doc.getText('title').insert(0, 'From elsewhere');
     const theirs = crypto.randomUUID();
@@ -253,6 +254,7 @@ describe('against the local notes service', () => {
     await runSync();
     expect(syncStatus().status).toBe('synced');
     expect(small).toMatchObject({ known: true, dirty: 0 });
+    expect(notebook).toMatchObject({ known: true, pf: {} });
     expect(titleOf((await other.note(small.id)).updates.map(fromBase64)[0]!)).toBe('Small');
     expect(titleOf(noteMap.get(theirs)!.state)).toBe('From elsewhere');
     expect(big).toMatchObject({ known: false, dirty: 1 });
