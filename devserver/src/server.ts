@@ -13,6 +13,7 @@ import { addSignInRoutes } from './accounts/signIn.ts';
 import { seedUsers } from './accounts/users.ts';
 import { openDb } from './db.ts';
 import { addFileRoutes } from './files/routes.ts';
+import { JSON_LIMIT } from './http/body.ts';
 import { HttpError, notFound } from './http/errors.ts';
 import { sendError } from './http/respond.ts';
 import { Router } from './http/router.ts';
@@ -38,6 +39,8 @@ export interface ServerOptions {
   webDir?: string;
   fileLimit?: number;
   storageLimit?: number;
+  /** Largest push request taken (default 64 MiB); tests set a small one. */
+  pushLimit?: number;
 }
 
 export interface RunningServer {
@@ -75,6 +78,7 @@ export async function startServer(options: ServerOptions): Promise<RunningServer
     secure: options.https ?? false,
     fileLimit: options.fileLimit ?? DEFAULT_FILE_LIMIT,
     storageLimit: options.storageLimit ?? DEFAULT_STORAGE_LIMIT,
+    pushLimit: options.pushLimit ?? JSON_LIMIT,
     origin: () => `${scheme}://127.0.0.1:${port}`,
     originFor(req) {
       const host = req.headers.host ?? '';

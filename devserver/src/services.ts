@@ -12,6 +12,8 @@ export interface Services {
   secure: boolean;
   fileLimit: number;
   storageLimit: number;
+  /** Largest push request taken, in bytes. */
+  pushLimit: number;
   /** This service's own origin, e.g. http://127.0.0.1:8080. */
   origin(): string;
   /**

@@ -191,3 +191,25 @@ describe('sync: push and pull', async () => {
     assert.equal((await alice('GET', '/api/sync')).status, 400);
   });
 });
+
+describe('the push limit', async () => {
+  const server = await testServer({ pushLimit: 20_000 });
+  const alice = client(server.url, await devToken(server.url, 'alice'));
+
+  it('refuses a push over the limit whole with 413, and takes one within it', async () => {
+    const big = await alice(
+      'POST',
+      '/api/sync',
+      push([newNote('n-big', noteDoc('x'.repeat(30_000))), newNote('n-small', noteDoc('Small'))]),
+    );
+    assert.equal(big.status, 413);
+    assert.equal(big.body.error, 'The request is too large (the limit is 20000 bytes).');
+    const small = await alice('POST', '/api/sync', push([newNote('n-small', noteDoc('Small'))]));
+    assert.deepEqual(small.body.ok, ['n-small']);
+    const pulled = await pullAll(alice);
+    assert.deepEqual(
+      pulled.notes.map((note: { id: string }) => note.id),
+      ['n-small'],
+    );
+  });
+});

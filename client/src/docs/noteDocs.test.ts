@@ -141,6 +141,41 @@ describe('local edits of an open note', () => {
     expect(content(docFrom(note.state))).toEqual(content(doc));
   });
 
+  it('keep the preview at most a second behind while they keep coming', () => {
+    const note = settledNote();
+    const title = openNoteDoc(note).getText('title');
+    const shown: string[] = [];
+    // A letter every 100 ms, as someone types: the quiet time never comes.
+    for (let i = 0; i < 25; i += 1) {
+      title.insert(i, String.fromCharCode(97 + i));
+      vi.advanceTimersByTime(100);
+      shown.push(note.preview.title);
+    }
+    expect(shown[8]).toBe('');
+    expect(shown[9]).toBe('abcdefghij');
+    expect(shown[19]).toBe('abcdefghijklmnopqrst');
+    expect(shown[24]).toBe('abcdefghijklmnopqrst');
+    vi.advanceTimersByTime(200);
+    expect(note.preview.title).toBe('abcdefghijklmnopqrstuvwxy');
+  });
+
+  it('are stored with their preview a moment after the last key, as a kill then finds them', async () => {
+    const note = settledNote();
+    const title = openNoteDoc(note).getText('title');
+    for (const [i, letter] of [...'Plan'].entries()) {
+      title.insert(i, letter);
+      vi.advanceTimersByTime(100);
+    }
+    // 0.4 s after the last key, without a flush: what the store holds is all a restart finds.
+    vi.advanceTimersByTime(300);
+    for (let turn = 0; turn < 20; turn += 1) await new Promise((done) => setImmediate(done));
+    noteMap.clear();
+    await loadAll();
+    const stored = noteMap.get(note.id)!;
+    expect(docFrom(stored.state).getText('title').toString()).toBe('Plan');
+    expect(stored.preview.title).toBe('Plan');
+  });
+
   it('reach the store with the save, and flushSaves writes the latest state', async () => {
     const note = settledNote();
     const doc = openNoteDoc(note);

@@ -3,7 +3,7 @@ import { notifyChange } from '../model/changes';
 import { announceLocalChange } from '../model/localChange';
 import { computePreview } from '../model/preview';
 import type { NoteRecord } from '../model/records';
-import { saveNote } from '../model/saving';
+import { saveNote, saveNoteSoon } from '../model/saving';
 import { noteMap } from '../store/workingSet';
 import { appendLocalUpdate, settleState } from './localState';
 import { applyChanges, readNewDocument, type NewDocument } from './newDocument';
@@ -14,11 +14,18 @@ import { mergeStateVectors } from './stateVector';
 export const LOCAL_PREVIEW_DELAY_MS = 300;
 /** Quiet time before an open note's preview follows an update from elsewhere. */
 export const REMOTE_PREVIEW_DELAY_MS = 50;
+/**
+ * Longest an open note's preview lags behind its edits while they keep coming: the list behind
+ * the editor follows, and what is saved, and survives a kill, is named and shown by it.
+ */
+export const PREVIEW_MAX_WAIT_MS = 1000;
 
 interface OpenDoc {
   doc: Y.Doc;
   users: number;
   previewTimer: ReturnType<typeof setTimeout> | undefined;
+  /** Set with the first update not yet in the preview; the preview follows by then at the latest. */
+  previewDeadline: ReturnType<typeof setTimeout> | undefined;
   /** Records that took local updates from this document, settled when it closes. */
   touched: Set<NoteRecord>;
 }
@@ -37,7 +44,13 @@ export function openNoteDoc(note: NoteRecord): Y.Doc {
   }
   const doc = new Y.Doc();
   Y.applyUpdate(doc, note.state, REMOTE_ORIGIN);
-  const entry: OpenDoc = { doc, users: 1, previewTimer: undefined, touched: new Set() };
+  const entry: OpenDoc = {
+    doc,
+    users: 1,
+    previewTimer: undefined,
+    previewDeadline: undefined,
+    touched: new Set(),
+  };
   doc.on('update', (update: Uint8Array, origin: unknown) => {
     onUpdate(note.id, entry, update, origin);
   });
@@ -64,21 +77,35 @@ function onUpdate(id: string, entry: OpenDoc, update: Uint8Array, origin: unknow
     saveNote(note);
     announceLocalChange();
   }
+  const refresh = (): void => {
+    stopPreviewTimers(entry);
+    const current = noteMap.get(id);
+    if (!current || openDocs.get(id) !== entry) return;
+    refreshPreview(current, entry.doc);
+  };
   clearTimeout(entry.previewTimer);
   entry.previewTimer = setTimeout(
-    () => {
-      entry.previewTimer = undefined;
-      const current = noteMap.get(id);
-      if (!current || openDocs.get(id) !== entry) return;
-      refreshPreview(current, entry.doc);
-    },
+    refresh,
     remote ? REMOTE_PREVIEW_DELAY_MS : LOCAL_PREVIEW_DELAY_MS,
   );
+  entry.previewDeadline ??= setTimeout(refresh, PREVIEW_MAX_WAIT_MS);
 }
 
+function stopPreviewTimers(entry: OpenDoc): void {
+  clearTimeout(entry.previewTimer);
+  clearTimeout(entry.previewDeadline);
+  entry.previewTimer = undefined;
+  entry.previewDeadline = undefined;
+}
+
+/**
+ * The preview follows the document, and the record is written at once with it: the edits it
+ * follows may have been written already, and a kill before a later write would leave a note
+ * whose title and text its card did not show.
+ */
 function refreshPreview(note: NoteRecord, doc: Y.Doc): void {
   note.preview = computePreview(doc, note);
-  saveNote(note);
+  saveNoteSoon(note);
   notifyChange({ note: note.id });
 }
 
@@ -88,7 +115,7 @@ export function releaseNoteDoc(id: string): void {
   if (!entry) return;
   entry.users -= 1;
   if (entry.users > 0) return;
-  clearTimeout(entry.previewTimer);
+  stopPreviewTimers(entry);
   const note = noteMap.get(id);
   if (note) refreshPreview(note, entry.doc);
   openDocs.delete(id);

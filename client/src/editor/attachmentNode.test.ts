@@ -72,12 +72,16 @@ describe('the attachment view', () => {
     ['a named file', 'Plan.pdf', 1536, 'Plan.pdf · 1.5 KB'],
     ['a file without a name', '', 0, 'File · 0 B'],
     ['an image type that is not drawn', 'scan.tiff', 2048, 'scan.tiff · 2.0 KB'],
+    // Drawn as stored, the override would show "…exe.jpg"; the name reads in its true order.
+    ['a name that overrides its direction', 'photo\u202egpj.exe', 10, 'photogpj.exe · 10 B'],
   ])('shows %s as a chip that asks to open it', async (_case, name, size, text) => {
     const mime = name.endsWith('.tiff') ? 'image/tiff' : 'application/pdf';
     const view = await mounted({ id: 'f3', name, mime, size });
     expect(classesOf(view)).toEqual(['att', 'att-file']);
     const chip = view.querySelector<HTMLButtonElement>('button.att-chip')!;
     expect(chip.textContent).toBe(text);
+    // The name is isolated from the size beside it.
+    expect(chip.querySelector('bdi')?.textContent).toBe(text.split(' · ')[0]);
     expect(fileUrl).not.toHaveBeenCalled();
 
     const heard: unknown[] = [];

@@ -72,7 +72,7 @@ function attachmentView({ node }: NodeViewRendererProps) {
   const dom = document.createElement('div');
   dom.className = 'att';
   dom.contentEditable = 'false';
-  void files().then(({ fileUrl, isImage, sizeText }) => {
+  void files().then(({ fileUrl, isImage, shownFileName, sizeText }) => {
     if (isImage(mime!)) {
       dom.classList.add('att-img');
       const img = document.createElement('img');
@@ -88,13 +88,13 @@ function attachmentView({ node }: NodeViewRendererProps) {
       const chip = document.createElement('button');
       chip.type = 'button';
       chip.className = 'att-chip';
-      chip.textContent = `${name || 'File'} · ${sizeText(size)}`;
+      chip.append(shownFileName(name || 'File'), ` · ${sizeText(size)}`);
       chip.addEventListener('click', () => {
         dom.dispatchEvent(
           new CustomEvent(OPEN_ATTACHMENT_EVENT, {
             bubbles: true,
             // As text also when a note written before held a number or a boolean here.
-            detail: { ...node.attrs, id: String(id), name: String(name), mime: String(mime) },
+            detail: { ...node.attrs, id, name, mime },
           }),
         );
       });

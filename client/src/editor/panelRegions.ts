@@ -14,6 +14,7 @@ import {
   noteTags,
   storedNotebookName,
 } from '../model/fields';
+import { NAME_LENGTH, NOTE_TAG_COUNT, shownText } from '../model/bounds';
 import { fieldValue } from '../model/registers';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { el, type Child } from '../ui/el';
@@ -61,15 +62,20 @@ export function chipsRegion(note: NoteRecord, readOnly: boolean): Region {
   const notebook = notebookId !== null ? notebookMap.get(notebookId) : undefined;
   const notebookName = notebook ? storedNotebookName(notebook) : '';
   const reminder = noteReminder(note);
-  const tagList = noteTags(note);
+  // Drawn within bounds: a peer's hundred thousand tags, or one of millions of characters, would
+  // hold the panel's opening for minutes.
+  const tagList = noteTags(note).slice(0, NOTE_TAG_COUNT);
   const binned = isBinned(note);
   const edited = editedWhen(note.edited);
   return {
     signature: [notebook ? notebookName : '', reminder, tagList, binned, readOnly, edited],
     build: () => [
-      notebook && el('span', { class: 'chip' }, icon('book', 14), notebookName),
+      notebook &&
+        el('span', { class: 'chip' }, icon('book', 14), shownText(notebookName, NAME_LENGTH)),
       reminder && reminderChip(note, reminder),
-      tagList.map((tag) => el('span', { class: 'chip' }, icon('tag', 14), tag)),
+      tagList.map((tag) =>
+        el('span', { class: 'chip' }, icon('tag', 14), shownText(tag, NAME_LENGTH)),
+      ),
       binned && el('span', { class: 'chip warn' }, 'In the bin'),
       readOnly && el('span', { class: 'chip' }, icon('eye', 14), 'View only'),
       el('span', { class: 'edited muted small' }, `Edited ${edited}`),

@@ -3,7 +3,7 @@
  * once through the platform (a download on the web, the save dialog on the desktop).
  */
 import { saveBlob } from '../bridge';
-import { fileBlob, isImage } from '../files';
+import { fileBlob, isImage, withoutBidiControls } from '../files';
 import { dialog } from '../ui/dialog';
 import { el } from '../ui/el';
 import { icon } from '../ui/icons';
@@ -49,7 +49,7 @@ export async function openAttachment(file: OpenedFile): Promise<void> {
   const shown = pdf ? new Blob([contents], { type: PDF }) : contents;
   const url = URL.createObjectURL(shown);
   dialog({
-    title: file.name || 'file',
+    title: withoutBidiControls(file.name) || 'file',
     wide: true,
     cls: 'viewer',
     body: pdf

@@ -1,3 +1,4 @@
+import { NAME_LENGTH, shownText, tagKey } from '../model/bounds';
 import { noteNotebook, noteTags, reminderTime, storedNotebookName } from '../model/fields';
 import type { NoteRecord, Person } from '../model/records';
 import { currentUser } from '../model/user';
@@ -66,11 +67,15 @@ export function cardChips(note: NoteRecord): HTMLElement | null {
   const others = (note.people ?? []).filter(isOther);
   const chips = [
     time !== null && reminderChip(note, time),
-    book !== null && el('span', { class: 'chip' }, icon('book', 14), book),
+    book !== null && el('span', { class: 'chip' }, icon('book', 14), shownText(book, NAME_LENGTH)),
     tags
       .slice(0, CARD_TAGS)
       .map((tag) =>
-        el('a', { class: 'chip', href: `#/tag/${encodeURIComponent(tag)}`, onclick: stop }, tag),
+        el(
+          'a',
+          { class: 'chip', href: `#/tag/${encodeURIComponent(tagKey(tag))}`, onclick: stop },
+          shownText(tag, NAME_LENGTH),
+        ),
       ),
     others.length > 0 && members(others),
     note.role === 'viewer' && el('span', { class: 'chip' }, icon('eye', 14), 'View only'),

@@ -1,25 +1,19 @@
+import { cutText, SHOWN_TITLE_LENGTH, shownText } from '../model/bounds';
 import { canEdit } from '../model/user';
 import type { NoteRecord, PreviewFile } from '../model/records';
 import { el, type Child } from '../ui/el';
 import { icon } from '../ui/icons';
-import { fileUrl, isImage } from '../files';
+import { fileUrl, isImage, shownFileName } from '../files';
 import { highlightTerms } from './highlight';
 import { moreItems, tickedCount } from './texts';
 import { toggleItem } from './toggleItem';
 
 /** Open items a card shows; the rest are counted. */
 const CARD_ITEMS = 8;
-/** UTF-16 code units of the text a card shows. */
+/** UTF-16 code units of the text a card shows, and of each of its items. */
 const CARD_TEXT = 700;
 /** File chips a card shows. */
 const CARD_FILES = 3;
-
-/** The first code units of a text, one fewer when the cut would halve a surrogate pair. */
-function cut(text: string, length: number): string {
-  if (text.length <= length) return text;
-  const last = text.charCodeAt(length - 1);
-  return text.slice(0, last >= 0xd800 && last <= 0xdbff ? length - 1 : length);
-}
 
 const isImageFile = (file: PreviewFile): boolean => isImage(file.mime);
 
@@ -61,16 +55,15 @@ function openItems(note: NoteRecord, search: string, binned: boolean): HTMLEleme
       el(
         'ul',
         { class: 'card-items' },
-        open
-          .slice(0, CARD_ITEMS)
-          .map(({ item, position }) =>
-            el(
-              'li',
-              { class: item.indent >= 1 ? 'indented' : null },
-              tickBox(note, position, item.text, live),
-              el('span', null, highlightTerms(item.text, search)),
-            ),
-          ),
+        open.slice(0, CARD_ITEMS).map(({ item, position }) => {
+          const text = shownText(item.text, CARD_TEXT);
+          return el(
+            'li',
+            { class: item.indent >= 1 ? 'indented' : null },
+            tickBox(note, position, text, live),
+            el('span', null, highlightTerms(text, search)),
+          );
+        }),
       ),
     );
   }
@@ -88,7 +81,12 @@ function fileChips(files: readonly PreviewFile[]): HTMLElement {
     files
       .slice(0, CARD_FILES)
       .map((file) =>
-        el('span', { class: 'chip' }, icon(isImageFile(file) ? 'image' : 'file', 14), file.name),
+        el(
+          'span',
+          { class: 'chip' },
+          icon(isImageFile(file) ? 'image' : 'file', 14),
+          shownFileName(file.name),
+        ),
       ),
   );
 }
@@ -106,11 +104,16 @@ export function cardContent(
   const empty = title === '' && text === '' && items.length === 0 && files.length === 0;
   return [
     image && cardImage(image),
-    title !== '' && el('div', { class: 'card-title' }, highlightTerms(title, search)),
+    title !== '' &&
+      el(
+        'div',
+        { class: 'card-title' },
+        highlightTerms(shownText(title, SHOWN_TITLE_LENGTH), search),
+      ),
     kind === 'list' && openItems(note, search, binned),
     kind !== 'list' &&
       text !== '' &&
-      el('div', { class: 'card-text' }, highlightTerms(cut(text, CARD_TEXT), search)),
+      el('div', { class: 'card-text' }, highlightTerms(cutText(text, CARD_TEXT), search)),
     otherFiles.length > 0 && fileChips(otherFiles),
     empty && el('div', { class: 'card-text muted' }, 'Empty note'),
   ];

@@ -8,7 +8,8 @@ import { installLibraryActions, libraryActions } from './actions';
 import { noteCard } from './noteCard';
 import { items, person, sketchNote, sketchNotebook } from './testing/notes';
 
-vi.mock('../files', () => ({
+vi.mock('../files', async (original) => ({
+  ...(await original<typeof import('../files')>()),
   isImage: (mime: string) => /^image\/(png|jpeg|gif|webp)$/.test(mime),
   fileUrl: async (id: string) => (id === 'missing' ? undefined : `blob:${id}`),
 }));
@@ -111,6 +112,8 @@ describe('the content of a card', () => {
             { id: 'f1', name: 'scan.pdf', mime: 'application/pdf' },
             { id: 'i1', name: 'one.png', mime: 'image/png' },
             { id: 'i2', name: 'two.jpg', mime: 'image/jpeg' },
+            // Drawn as stored, the override would show "photoexe.jpg".
+            { id: 'f2', name: 'photo\u202egpj.exe', mime: 'application/octet-stream' },
           ],
         },
       }),
@@ -119,12 +122,14 @@ describe('the content of a card', () => {
     await vi.waitFor(() =>
       expect(card.querySelector('img.card-img')?.getAttribute('src')).toBe('blob:i1'),
     );
-    expect(texts(card, '.card-files .chip')).toEqual(['scan.pdf', 'two.jpg']);
+    expect(texts(card, '.card-files .chip')).toEqual(['scan.pdf', 'two.jpg', 'photogpj.exe']);
+    // Each name is isolated from what stands beside it.
+    expect(texts(card, '.card-files .chip bdi')).toEqual(['scan.pdf', 'two.jpg', 'photogpj.exe']);
     expect(card.querySelector('.card-text.muted')).toBeNull();
     const chipIcons = [...card.querySelectorAll('.card-files .chip svg')].map((svg) =>
       (['file', 'image'] as const).find((name) => icon(name, 14).outerHTML === svg.outerHTML),
     );
-    expect(chipIcons).toEqual(['file', 'image']);
+    expect(chipIcons).toEqual(['file', 'image', 'file']);
   });
 
   it('removes the image when the store has no contents for it', async () => {

@@ -1,3 +1,4 @@
+import { SHOWN_TITLE_LENGTH, shownText } from '../model/bounds';
 import { displayTitle } from '../model/display';
 import type { NoteRecord } from '../model/records';
 import { isBinned, isPinned, noteColour, noteKind } from '../model/fields';
@@ -48,7 +49,7 @@ export function noteCard(note: NoteRecord, search: string): HTMLElement {
       tabindex: '0',
       'data-colour': noteColour(note),
       'data-id': note.id,
-      'aria-label': displayTitle(note),
+      'aria-label': shownText(displayTitle(note), SHOWN_TITLE_LENGTH),
       draggable: draggable ? 'true' : null,
       onclick: () => openNote(note.id),
       onkeydown: (event: KeyboardEvent) => {

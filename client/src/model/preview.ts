@@ -1,4 +1,5 @@
 import * as Y from 'yjs';
+import { boundedTags, cutText, INDEXED_TITLE_LENGTH, NAME_LENGTH } from './bounds';
 import type { NotePreview, NoteRecord, PreviewFile, PreviewItem } from './records';
 import { noteTags } from './fields';
 import { normalise } from './search';
@@ -25,11 +26,13 @@ export function computePreview(doc: Y.Doc, note?: Pick<NoteRecord, 'u'>): NotePr
   const tags = note ? noteTags(note) : [];
   const search = normalise(
     [
-      title,
+      cutText(title, INDEXED_TITLE_LENGTH),
       text,
       items.map((item) => item.text).join(' '),
-      tags.join(' '),
-      files.map((file) => file.name).join(' '),
+      boundedTags(tags)
+        .map((tag) => cutText(tag, NAME_LENGTH))
+        .join(' '),
+      files.map((file) => cutText(file.name, NAME_LENGTH)).join(' '),
     ].join(' '),
   );
   return {

@@ -1,4 +1,5 @@
 import { noteMap, notebookMap } from '../store/workingSet';
+import { boundedTags, tagKey } from './bounds';
 import {
   isArchived,
   isBinned,
@@ -39,7 +40,7 @@ function inView(note: NoteRecord, view: ViewSpec, searching: boolean): boolean {
     case 'notebook':
       return noteNotebook(note) === view.id;
     case 'tag':
-      return noteTags(note).includes(view.id);
+      return noteTags(note).some((tag) => tagKey(tag) === view.id);
     case 'untagged':
       return noteTags(note).length === 0;
     case 'shared':
@@ -148,7 +149,7 @@ export function allTags(): string[] {
   const tags = new Set<string>();
   for (const note of noteMap.values()) {
     if (isBinned(note)) continue;
-    for (const tag of noteTags(note)) tags.add(tag);
+    for (const tag of boundedTags(noteTags(note))) tags.add(tag);
   }
   return [...tags].sort(collator.compare);
 }

@@ -74,6 +74,38 @@ describe('debounced saving', () => {
     expect((await stored(id))?.f['colour']?.v).toBe('sage');
   });
 
+  it('writes at least once a second while changes keep coming, then after 250 ms of quiet', async () => {
+    // The record is one object throughout: what each write carried is taken as it starts.
+    const written: unknown[] = [];
+    const put = putNote.getMockImplementation()!;
+    putNote.mockImplementation((record) => {
+      written.push(record.f['colour']?.v);
+      return put(record);
+    });
+    const note = createNote();
+    setNoteField(note, 'colour', 'c0');
+    const writtenColours = async (): Promise<unknown[]> => {
+      await writesDone();
+      return written;
+    };
+    // A change every 100 ms, as when someone types without pause: the quiet time never comes.
+    for (let step = 1; step <= 25; step += 1) {
+      vi.advanceTimersByTime(100);
+      setNoteField(note, 'colour', `c${step}`);
+      if (step === 9) expect(await writtenColours()).toEqual([]);
+      if (step === 10) expect(await writtenColours()).toEqual(['c9']);
+      if (step === 20) expect(await writtenColours()).toEqual(['c9', 'c19']);
+    }
+    // Each write's wait counts from the first change after the one before.
+    expect(await writtenColours()).toEqual(['c9', 'c19']);
+    vi.advanceTimersByTime(249);
+    expect(await writtenColours()).toEqual(['c9', 'c19']);
+    vi.advanceTimersByTime(1);
+    expect(await writtenColours()).toEqual(['c9', 'c19', 'c25']);
+    expect((await stored(note.id))?.f['colour']?.v).toBe('c25');
+    putNote.mockImplementation(put);
+  });
+
   it('does not write back a note deleted while its save is scheduled', async () => {
     const note = createNote();
     vi.advanceTimersByTime(250);

@@ -4,26 +4,50 @@ import type { NoteRecord } from './records';
 
 /** Quiet time after a note's last change before its record is written. */
 export const SAVE_DELAY_MS = 250;
+/**
+ * Longest a change waits for its write while further changes keep coming: someone typing
+ * without pause never leaves the quiet time, and a kill or crash would lose all of it.
+ */
+export const SAVE_MAX_WAIT_MS = 1000;
 
 interface ScheduledSave {
   note: NoteRecord;
   timer: ReturnType<typeof setTimeout>;
   /** When the write falls due (Date.now() time). */
   due: number;
+  /** When the oldest change not yet written was scheduled; postponing never passes its wait. */
+  since: number;
 }
 
 const scheduled = new Map<string, ScheduledSave>();
 
 /**
- * Schedules the record's write, postponing any write already scheduled for the note. Writes
- * that fall due together (a push acknowledges a hundred notes at once) go in one transaction:
- * each costs the web view milliseconds of its own.
+ * Schedules the record's write, postponing any write already scheduled for the note, though
+ * never beyond the longest wait of its oldest unwritten change. Writes that fall due together
+ * (a push acknowledges a hundred notes at once) go in one transaction: each costs the web view
+ * milliseconds of its own.
  */
 export function saveNote(note: NoteRecord): void {
+  schedule(note, SAVE_DELAY_MS);
+}
+
+/**
+ * Schedules the record's write without a quiet time, in a task of its own: for a change the
+ * rest of the note waited for (an open note's new preview, which lists and cards read).
+ */
+export function saveNoteSoon(note: NoteRecord): void {
+  schedule(note, 0);
+}
+
+function schedule(note: NoteRecord, delay: number): void {
   const id = note.id;
+  const now = Date.now();
+  // A clock set back must not leave the write waiting for the old time.
+  const since = Math.min(scheduled.get(id)?.since ?? now, now);
   cancelSave(id);
-  const timer = setTimeout(() => writeDue(id), SAVE_DELAY_MS);
-  scheduled.set(id, { note, timer, due: Date.now() + SAVE_DELAY_MS });
+  const due = Math.min(now + delay, since + SAVE_MAX_WAIT_MS);
+  const timer = setTimeout(() => writeDue(id), due - now);
+  scheduled.set(id, { note, timer, due, since });
 }
 
 /** Forgets a scheduled write without making it. */

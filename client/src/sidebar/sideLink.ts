@@ -1,4 +1,5 @@
 import { NOTE_DRAG_TYPE } from '../library/noteCard';
+import { NAME_LENGTH, shownText } from '../model/bounds';
 import { el, type Child } from '../ui/el';
 import { icon, type IconName } from '../ui/icons';
 
@@ -25,7 +26,7 @@ export function sideLink(
       'aria-current': active ? 'page' : null,
     },
     icon(iconName, 20),
-    el('span', { class: 'side-label' }, label),
+    el('span', { class: 'side-label' }, shownText(label, NAME_LENGTH)),
     extra,
   );
   if (!onDrop) return link;

@@ -1,4 +1,5 @@
-import { renamedTags, tagsOf } from '../actions/tagLists';
+import { isTag, renamedTags, tagsOf } from '../actions/tagLists';
+import { NAME_LENGTH, shownText } from '../model/bounds';
 import { allTags } from '../model/query';
 import { setUserField } from '../model/setters';
 import { noteMap } from '../store/workingSet';
@@ -16,18 +17,19 @@ import { deleteTagQuestion } from './texts';
 export function renameTag(from: string, to: string): void {
   for (const note of noteMap.values()) {
     const tags = tagsOf(note);
-    if (tags.includes(from)) setUserField(note, 'tags', renamedTags(tags, from, to));
+    if (tags.some((tag) => isTag(tag, from)))
+      setUserField(note, 'tags', renamedTags(tags, from, to));
   }
 }
 
 export function deleteTag(tag: string): void {
   for (const note of noteMap.values()) {
     const tags = tagsOf(note);
-    if (tags.includes(tag))
+    if (tags.some((other) => isTag(other, tag)))
       setUserField(
         note,
         'tags',
-        tags.filter((other) => other !== tag),
+        tags.filter((other) => !isTag(other, tag)),
       );
   }
 }
@@ -43,7 +45,7 @@ export function tagEditor(): void {
           'div',
           { class: 'row' },
           icon('tag', 18),
-          el('span', { class: 'grow' }, tag),
+          el('span', { class: 'grow' }, shownText(tag, NAME_LENGTH)),
           iconBtn('edit', 'Rename', async () => {
             const name = await promptBox('Rename tag', tag, 'Save');
             if (!name || name === tag) return;
@@ -51,7 +53,8 @@ export function tagEditor(): void {
             draw();
           }),
           iconBtn('bin', 'Delete tag', async () => {
-            if (!(await confirmBox(deleteTagQuestion(tag), 'Delete', true))) return;
+            if (!(await confirmBox(deleteTagQuestion(shownText(tag, NAME_LENGTH)), 'Delete', true)))
+              return;
             deleteTag(tag);
             draw();
           }),

@@ -12,12 +12,13 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { startServer, type RunningServer } from '../account/testing/devserver';
 import { installShell, resetPlatform } from '../bridge/testing/platformFakes';
 import { changeNote } from '../docs/noteDocs';
-import { createNote } from '../model/create';
+import { createNote, createNotebook } from '../model/create';
 import { fieldValue } from '../model/registers';
 import { setNoteField } from '../model/setters';
 import { getFile, loadAll, putFile } from '../store/notesStore';
 import { noteMap } from '../store/workingSet';
 import { fromBase64, toBase64 } from './base64';
+import { setSyncHandlers } from './engine/handlers';
 import { runSync } from './engine/run';
 import { syncStatus } from './engine/status';
 import { closeClient, docOf, freshClient, titleOf } from './testing/fixture';
@@ -25,6 +26,8 @@ import type { NoteEntry, PullPage, PushReply } from './wire';
 
 let server: RunningServer;
 let dataDir: string;
+/** The service's push limit here: a note far smaller than the real one's can pass it. */
+const PUSH_LIMIT = 200_000;
 
 /** A Map-backed localStorage, which Node lacks. */
 function memoryStorage(): Storage {
@@ -89,8 +92,8 @@ function stateOf(entry: NoteEntry): Uint8Array {
 
 beforeAll(async () => {
   dataDir = mkdtempSync(join(tmpdir(), 'marlix-sync-'));
-  // The service also takes a file size limit, beyond what the shared typing names.
-  const options = { port: 0, dataDir, devLogin: true, fileLimit: 1000 };
+  // The service also takes file and push size limits, beyond what the shared typing names.
+  const options = { port: 0, dataDir, devLogin: true, fileLimit: 1000, pushLimit: PUSH_LIMIT };
   server = await startServer(options);
 });
 afterAll(async () => {
@@ -225,5 +228,51 @@ describe('against the local notes service', () => {
     }
     // Nothing came back to be pushed.
     expect([...noteMap.values()].every((n) => n.dirty === 0)).toBe(true);
+  });
+
+  it('leaves a note too large for the service behind, names it, and syncs the rest both ways', async () => {
+    const tooLarge = vi.fn();
+    setSyncHandlers({ tooLarge });
+    const big = createNote({ init: (doc) => doc.getText('title').insert(0, 'x'.repeat(300_000)) });
+    const small = createNote({ init: (doc) => doc.getText('title').insert(0, 'Small') });
+    const notebook = createNotebook('Sent beside them');
+    const doc = new Y.Doc();
+    doc.getText('title').insert(0, 'From elsewhere');
+    const theirs = crypto.randomUUID();
+    await other.call('POST', '/api/sync', {
+      notebooks: [],
+      notes: [
+        {
+          id: theirs,
+          f: { kind: { v: 'note', t: 1 } },
+          u: {},
+          updates: [toBase64(Y.encodeStateAsUpdate(doc))],
+        },
+      ],
+    });
+
+    await runSync();
+    expect(syncStatus().status).toBe('synced');
+    expect(small).toMatchObject({ known: true, dirty: 0 });
+    expect(notebook).toMatchObject({ known: true, pf: {} });
+    expect(titleOf((await other.note(small.id)).updates.map(fromBase64)[0]!)).toBe('Small');
+    expect(titleOf(noteMap.get(theirs)!.state)).toBe('From elsewhere');
+    expect(big).toMatchObject({ known: false, dirty: 1 });
+    expect(tooLarge.mock.calls).toEqual([
+      [big.id, `The request is too large (the limit is ${PUSH_LIMIT} bytes).`],
+    ]);
+
+    // Unchanged, it is not sent again; changed, it is tried again, and still nothing waits.
+    await runSync();
+    expect(syncStatus().status).toBe('synced');
+    expect(tooLarge).toHaveBeenCalledTimes(1);
+    changeNote(big, (doc) => doc.getText('title').insert(0, 'Big: '));
+    const later = createNote({ init: (doc) => doc.getText('title').insert(0, 'Later') });
+    await runSync();
+    expect(syncStatus().status).toBe('synced');
+    expect(tooLarge).toHaveBeenCalledTimes(2);
+    expect(later.known).toBe(true);
+    expect(big.known).toBe(false);
+    setSyncHandlers({ tooLarge: () => undefined });
   });
 });

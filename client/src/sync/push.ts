@@ -3,6 +3,7 @@
  * has not acknowledged, in batches, keeping pending whatever changed while a batch was away.
  */
 import * as Y from 'yjs';
+import { ApiError } from '../account/apiError';
 import { apiRequest } from '../account/apiRequest';
 import { mergeStateVectors } from '../docs/stateVector';
 import { deleteNoteLocally } from '../model/deleteNote';
@@ -12,8 +13,10 @@ import { putNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { toBase64 } from './base64';
 import { takeBatch } from './batches';
+import { syncHandlers } from './engine/handlers';
 import { fetchNoteWhole } from './entries';
 import { isEmptyMap, keepNewer } from './keepNewer';
+import { markTooLarge, refusedAsTooLarge } from './noteLimit';
 import type { PushBody, PushReply } from './wire';
 
 /** A note as it was sent: the reply is judged against this, not against the note as it is now. */
@@ -45,18 +48,26 @@ function fieldsToSend(known: boolean, full: RegisterMap, pending: RegisterMap): 
 
 export async function push(): Promise<void> {
   const notebooks = [...notebookMap.values()].filter(notebookNeedsPush);
-  const notes = [...noteMap.values()].filter(needsPush);
+  const notes = [...noteMap.values()].filter((note) => needsPush(note) && !refusedAsTooLarge(note));
   if (notebooks.length === 0 && notes.length === 0) return;
-  let first = true;
+  let withNotebooks = true;
+  let notebooksAlone = false;
+  // After the service refused a batch as too large, its notes go one to a request.
+  let alone = 0;
   // Notes are snapshotted batch by batch, so each batch sends them as they are when it leaves.
-  while (first || notes.length > 0) {
-    const batch = takeBatch(notes, (note) => note.state.byteLength).filter(
-      (note) => noteMap.get(note.id) === note,
-    );
-    const sentNotebooks: NotebookSnapshot[] = first
+  while (withNotebooks || notes.length > 0) {
+    const taken = notebooksAlone
+      ? []
+      : alone > 0
+        ? notes.splice(0, 1)
+        : takeBatch(notes, (note) => note.state.byteLength);
+    if (!notebooksAlone && alone > 0) alone -= 1;
+    const batch = taken.filter((note) => noteMap.get(note.id) === note);
+    const sentNotebooks: NotebookSnapshot[] = withNotebooks
       ? notebooks.map((notebook) => ({ notebook, pf: notebook.pf }))
       : [];
-    first = false;
+    withNotebooks = false;
+    notebooksAlone = false;
     const sentNotes: NoteSnapshot[] = batch.map((note) => ({
       note,
       dirty: note.dirty,
@@ -65,7 +76,25 @@ export async function push(): Promise<void> {
       pu: note.pu,
     }));
     if (sentNotebooks.length === 0 && sentNotes.length === 0) continue;
-    const reply = await apiRequest<PushReply>('POST', '/api/sync', body(sentNotebooks, sentNotes));
+    let reply: PushReply;
+    try {
+      reply = await apiRequest<PushReply>('POST', '/api/sync', body(sentNotebooks, sentNotes));
+    } catch (error) {
+      if (!(error instanceof ApiError && error.status === 413) || sentNotes.length === 0)
+        throw error;
+      if (sentNotes.length === 1 && sentNotebooks.length === 0) {
+        // This one note is more than the service takes: the others must not wait for it.
+        markTooLarge(sentNotes[0]!.note, sentNotes[0]!);
+        syncHandlers.tooLarge(sentNotes[0]!.note.id, error.message);
+        continue;
+      }
+      // The batch as a whole was too large: the notebooks go again on their own, then each
+      // note alone, so that only a note too large by itself is left behind.
+      notes.unshift(...batch);
+      alone += batch.length;
+      withNotebooks = notebooksAlone = sentNotebooks.length > 0;
+      continue;
+    }
     checkReply(reply);
     await takeReply(reply, sentNotebooks, sentNotes);
   }

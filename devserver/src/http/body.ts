@@ -28,12 +28,15 @@ function mediaType(req: IncomingMessage): string {
   return (req.headers['content-type'] ?? '').split(';')[0]!.trim().toLowerCase();
 }
 
-/** Reads a JSON body. Only application/json is taken, which keeps plain cross-site forms out. */
-export async function readJson(req: IncomingMessage): Promise<unknown> {
+/**
+ * Reads a JSON body of at most `limit` bytes. Only application/json is taken, which keeps plain
+ * cross-site forms out.
+ */
+export async function readJson(req: IncomingMessage, limit = JSON_LIMIT): Promise<unknown> {
   if (mediaType(req) !== 'application/json') {
     throw new HttpError(415, 'Send the body as JSON (Content-Type: application/json).');
   }
-  const body = await readBody(req, JSON_LIMIT);
+  const body = await readBody(req, limit);
   try {
     return JSON.parse(body.toString('utf8'));
   } catch {

@@ -14,7 +14,7 @@ import { getNote } from './store.ts';
 export function addSyncRoutes(router: Router, s: Services): void {
   router.add('POST', '/api/sync', async ({ req, res }) => {
     const auth = requireAuth(s.db, req);
-    const push = parsePush(await readJson(req));
+    const push = parsePush(await readJson(req, s.pushLimit));
     const fx = applyPush(s.db, auth.user.sub, push);
     for (const id of fx.reminderNotes) s.reminders.noteChanged(id);
     s.live.changed(fx.told, auth.session.id);

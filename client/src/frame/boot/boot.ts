@@ -11,6 +11,7 @@ import { newNote } from '../actions/newNote';
 import { parts } from '../parts/installed';
 import { showErrorScreen, showOfflineScreen, showSignInScreen } from '../views/screens';
 import { showSignedOutBanner } from '../views/signedOutBanner';
+import { showTooLargeNotice } from '../views/tooLargeNotice';
 import { signOut } from '../actions/signOut';
 
 async function askWhoIsSignedIn(): Promise<AccountOutcome> {
@@ -60,6 +61,7 @@ async function boot(): Promise<void> {
     invites: () => void parts.library.loadInvites().catch(() => undefined),
     awareness: (noteId, update) => parts.live.applyRemoteAwareness(noteId, update),
     reminder: (message) => parts.reminders.fromServer(message),
+    tooLarge: showTooLargeNotice,
   });
   startFrame(signOut, () => {
     location.hash = '#/settings';

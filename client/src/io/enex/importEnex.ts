@@ -10,9 +10,11 @@ import { addFile } from '../../files';
 import type { AttachmentInfo } from '../../files';
 import { notifyChange } from '../../model/changes';
 import { createNote, createNotebook } from '../../model/create';
+import { deleteNoteLocally } from '../../model/deleteNote';
 import type { NoteRecord } from '../../model/records';
 import { saveNote } from '../../model/saving';
 import { setNoteField } from '../../model/setters';
+import { NOTE_STATE_LIMIT, TOO_LARGE_TO_IMPORT } from '../../sync/noteLimit';
 import { bytesOfBase64 } from '../formats/base64';
 import { md5Hex } from '../formats/md5';
 import type { ImportProgress, ImportResult } from '../importResult';
@@ -114,6 +116,12 @@ async function importNote(
   const { html, skipped } = noteHtml(note, label, attachments, stored, unreadable);
   result.skipped.push(...skipped);
   changeNote(record, (doc) => htmlToBody(doc, html));
+  // It could never reach the service, and would block no one but sit on this device alone.
+  if (record.state.byteLength > NOTE_STATE_LIMIT) {
+    await deleteNoteLocally(record.id);
+    result.files -= stored.length;
+    throw new Error(TOO_LARGE_TO_IMPORT);
+  }
   if (note.reminderTime !== undefined && note.reminderTime > Date.now()) {
     setNoteField(record, 'reminder', {
       at: new Date(note.reminderTime).toISOString(),

@@ -11,7 +11,9 @@ import { addFile } from '../../files';
 import type { AttachmentInfo } from '../../files';
 import { notifyChange } from '../../model/changes';
 import { createNote } from '../../model/create';
+import { deleteNoteLocally } from '../../model/deleteNote';
 import { saveNote } from '../../model/saving';
+import { NOTE_STATE_LIMIT, TOO_LARGE_TO_IMPORT } from '../../sync/noteLimit';
 import type { ImportProgress, ImportResult } from '../importResult';
 import { archiveView, ArchiveRefused, noteFiles } from './archiveView';
 import { colourOf, isKeepNote, keepTime, objectsOf, textOf } from './keepNote';
@@ -141,6 +143,13 @@ async function importNote(
       );
     }
   });
+  // It could never reach the service, and would sit on this device alone.
+  if (note.state.byteLength > NOTE_STATE_LIMIT) {
+    await deleteNoteLocally(note.id);
+    result.files -= infos.length;
+    result.skipped.push(`${label}: ${TOO_LARGE_TO_IMPORT}`);
+    return;
+  }
   note.edited = keepTime(keep['userEditedTimestampUsec']) ?? created;
   saveNote(note);
   notifyChange({ note: note.id });
