@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { emptyPreview } from '../model/preview';
 import type { NoteRecord } from '../model/records';
+import { NAME_LENGTH } from '../model/bounds';
+import { notebookMap } from '../store/workingSet';
 import { chipsRegion } from './panelRegions';
 
 function noteEdited(edited: number): NoteRecord {
@@ -52,5 +54,31 @@ describe('the edited chip', () => {
       vi.setSystemTime(now);
       expect(editedLabel(edited)).toBe(label);
     }
+  });
+});
+
+describe('the chips of a peer’s huge values', () => {
+  afterEach(() => notebookMap.clear());
+
+  it('hold them cut in the signature, which every refresh writes out', () => {
+    notebookMap.set('nb', {
+      id: 'nb',
+      owner: 'me',
+      role: 'owner',
+      f: { name: { v: 'n'.repeat(1_000_000), t: 1 } },
+      pf: {},
+      people: [],
+      known: true,
+    });
+    const note = noteEdited(1);
+    note.f = { notebook: { v: 'nb', t: 1 } };
+    note.u = { tags: { v: Array.from({ length: 1000 }, (_, i) => `${i}`.repeat(10_000)), t: 1 } };
+    const region = chipsRegion(note, false);
+    const [notebook, , tags] = region.signature as [string, unknown, string[]];
+    expect([notebook.length, tags.length, Math.max(...tags.map((tag) => tag.length))]).toEqual([
+      NAME_LENGTH,
+      200,
+      NAME_LENGTH,
+    ]);
   });
 });

@@ -60,22 +60,21 @@ function editedWhen(edited: number): string {
 export function chipsRegion(note: NoteRecord, readOnly: boolean): Region {
   const notebookId = noteNotebook(note);
   const notebook = notebookId !== null ? notebookMap.get(notebookId) : undefined;
-  const notebookName = notebook ? storedNotebookName(notebook) : '';
+  const notebookName = notebook ? shownText(storedNotebookName(notebook), NAME_LENGTH) : '';
   const reminder = noteReminder(note);
-  // Drawn within bounds: a peer's hundred thousand tags, or one of millions of characters, would
-  // hold the panel's opening for minutes.
-  const tagList = noteTags(note).slice(0, NOTE_TAG_COUNT);
+  // Cut before the signature too, which is written out at every refresh: a peer's hundred
+  // thousand tags, or one of millions of characters, would hold the panel for minutes.
+  const tagList = noteTags(note)
+    .slice(0, NOTE_TAG_COUNT)
+    .map((tag) => shownText(tag, NAME_LENGTH));
   const binned = isBinned(note);
   const edited = editedWhen(note.edited);
   return {
-    signature: [notebook ? notebookName : '', reminder, tagList, binned, readOnly, edited],
+    signature: [notebookName, reminder, tagList, binned, readOnly, edited],
     build: () => [
-      notebook &&
-        el('span', { class: 'chip' }, icon('book', 14), shownText(notebookName, NAME_LENGTH)),
+      notebook && el('span', { class: 'chip' }, icon('book', 14), notebookName),
       reminder && reminderChip(note, reminder),
-      tagList.map((tag) =>
-        el('span', { class: 'chip' }, icon('tag', 14), shownText(tag, NAME_LENGTH)),
-      ),
+      tagList.map((tag) => el('span', { class: 'chip' }, icon('tag', 14), tag)),
       binned && el('span', { class: 'chip warn' }, 'In the bin'),
       readOnly && el('span', { class: 'chip' }, icon('eye', 14), 'View only'),
       el('span', { class: 'edited muted small' }, `Edited ${edited}`),
