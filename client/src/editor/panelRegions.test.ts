@@ -1,9 +1,10 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { el } from '../ui/el';
 import { emptyPreview } from '../model/preview';
 import type { NoteRecord } from '../model/records';
 import { NAME_LENGTH } from '../model/bounds';
 import { notebookMap } from '../store/workingSet';
-import { chipsRegion } from './panelRegions';
+import { chipsRegion, filesRegion } from './panelRegions';
 
 function noteEdited(edited: number): NoteRecord {
   return {
@@ -80,5 +81,19 @@ describe('the chips of a peer’s huge values', () => {
       200,
       NAME_LENGTH,
     ]);
+  });
+});
+
+describe('the file chips of a checklist', () => {
+  it.each([
+    ['a named file', 'Plan.pdf', 'Plan.pdf'],
+    // Drawn as stored, the override would show "photoexe.jpg".
+    ['a name that overrides its direction', 'photo\u202egpj.exe', 'photogpj.exe'],
+    ['a name of millions', 'n'.repeat(1_000_000), `${'n'.repeat(NAME_LENGTH - 1)}…`],
+  ])('draw %s isolated, in its true order and bounded', (_case, name, shown) => {
+    const note = noteEdited(1);
+    note.preview = { ...emptyPreview(), files: [{ id: 'f', name, mime: 'application/pdf' }] };
+    const chip = el('div', null, filesRegion(note, true, () => undefined).build());
+    expect(chip.querySelector('.att-chip bdi')?.textContent).toBe(shown);
   });
 });

@@ -5,7 +5,7 @@
  * what it shows has changed.
  */
 import type { Awareness } from 'y-protocols/awareness';
-import { isImage } from '../files';
+import { isImage, shownFileName } from '../files';
 import type { NoteRecord, Person, ReminderValue } from '../model/records';
 import {
   isBinned,
@@ -156,7 +156,7 @@ export function filesRegion(
           'button',
           { type: 'button', class: 'att-chip', onclick: () => open(file) },
           icon(isImage(file.mime) ? 'image' : 'file', 16),
-          file.name,
+          shownFileName(file.name),
         ),
       ),
   };
