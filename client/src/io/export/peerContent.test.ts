@@ -201,3 +201,29 @@ describe('exporting notes that cannot be written', () => {
     ]);
   });
 });
+
+describe('notes.json of fields another client wrote', () => {
+  it('says of each field what the views read of it', async () => {
+    const note = await makeNote({ title: 'Peer' });
+    const register = (v: unknown) => ({ v, t: 1 });
+    note.f = {
+      ...note.f,
+      kind: register(7),
+      colour: register({}),
+      binned: register(1),
+      reminder: register({ at: 5, repeat: 'hourly' }),
+    };
+    note.u = { pinned: register('false'), archived: register('yes'), tags: register(['a', 3]) };
+    await exportNotes([note], 'all');
+    const [entry] = JSON.parse((await savedEntries())['notes.json']!) as Record<string, unknown>[];
+    expect(entry).toMatchObject({
+      kind: 'note',
+      colour: 'default',
+      tags: ['a'],
+      pinned: false,
+      archived: false,
+      binned: false,
+      reminder: { at: '', repeat: 'none' },
+    });
+  });
+});
