@@ -56,6 +56,9 @@ function withBody(note: NoteRecord, content: () => BodyNode[]): NoteRecord {
   return note;
 }
 
+/** A JSON value that `String`, `Number` and template texts throw on. */
+const noText = { toString: 0, valueOf: 0 };
+
 /** Bodies another client may write, and the text each format must still hold. */
 const peerBodies: [string, () => BodyNode[], string[]][] = [
   [
@@ -90,6 +93,16 @@ const peerBodies: [string, () => BodyNode[], string[]][] = [
     ['Commented'],
   ],
   ['text straight in the body', () => [text('Bare words')], ['Bare words']],
+  [
+    'attributes that turn into no text or number',
+    () => [
+      element('heading', [text('Plans')], { level: noText }),
+      element('paragraph', [text('Read on')]),
+      element('attachment', [], { id: noText, name: noText, mime: noText }),
+      element('callout', [text('Mind the step')], { tone: noText }),
+    ],
+    ['Plans', 'Read on', 'Mind the step'],
+  ],
 ];
 
 const modes: ExportMode[] = ['all', 'notebook', 'single'];
