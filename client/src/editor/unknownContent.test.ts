@@ -192,6 +192,10 @@ describe('a live editor on a body with content the schema does not know', () => 
   it.each<[string, () => BodyNode[]]>([
     ['named like a group of the schema', () => [element('block', [text('Grouped')])]],
     [
+      'named like an extension of the live editor',
+      () => [element('bareTextGuard', [text('Guarded')])],
+    ],
+    [
       'used both inline and as a block',
       () => [
         element('chip', [text('Block chip')]),

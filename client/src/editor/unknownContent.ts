@@ -154,7 +154,10 @@ function reservedNames(schema: Schema): Set<string> {
   return names;
 }
 
-/** The live editor's extensions beyond the note schema's list. */
+/**
+ * The live editor's extensions beyond the note schema's list (liveExtensions.ts imports this
+ * module, so it cannot list them from there): each one it adds must be named here.
+ */
 const LIVE_EXTENSION_NAMES = [
   'localTrailingParagraph',
   'linksOnlyWhereTyped',
@@ -162,6 +165,7 @@ const LIVE_EXTENSION_NAMES = [
   'placeholder',
   'collaboration',
   'collaborationCaret',
+  'bareTextGuard',
   'ychange',
 ];
 
