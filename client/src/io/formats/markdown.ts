@@ -1,7 +1,7 @@
 /** A note as a Markdown file with front matter. */
 import type { JSONContent } from '@tiptap/core';
 import { isAllowedUri } from '@tiptap/extension-link';
-import { numberValue, textValue } from '../../model/values';
+import { isTickedTask, numberValue, textValue } from '../../model/values';
 import type { ExportedAttachment, NoteForExport } from './exportNote';
 
 export function markdownFile(note: NoteForExport): string {
@@ -159,7 +159,7 @@ class MarkdownWriter {
         return this.list(children, depth, (_item, k) => `${k}. `);
       case 'taskList':
         return this.list(children, depth, (item) =>
-          isChecked(item.attrs?.['checked']) ? '- [x] ' : '- [ ] ',
+          isTickedTask(item.attrs?.['checked']) ? '- [x] ' : '- [ ] ',
         );
       case 'listItem':
       case 'taskItem':
@@ -315,9 +315,4 @@ function plainText(node: JSONContent): string {
   if (node.type === 'text') return node.text ?? '';
   if (node.type === 'hardBreak') return '\n';
   return (node.content ?? []).map(plainText).join('');
-}
-
-/** Other clients may store the tick as the text "true". */
-function isChecked(value: unknown): boolean {
-  return value === true || value === 'true';
 }
