@@ -8,6 +8,7 @@ import type { Awareness } from 'y-protocols/awareness';
 import { isImage, shownFileName } from '../files';
 import type { NoteRecord, Person, ReminderValue } from '../model/records';
 import {
+  isArchived,
   isBinned,
   noteNotebook,
   noteReminder,
@@ -15,7 +16,6 @@ import {
   storedNotebookName,
 } from '../model/fields';
 import { NAME_LENGTH, NOTE_TAG_COUNT, shownText } from '../model/bounds';
-import { fieldValue } from '../model/registers';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { el, type Child } from '../ui/el';
 import { iconBtn } from '../ui/iconBtn';
@@ -174,7 +174,7 @@ export interface ToolActions {
  * (tags, archive, More); a tool whose module is not installed is left out.
  */
 export function toolsRegion(note: NoteRecord, readOnly: boolean, actions: ToolActions): Region {
-  const archived = fieldValue<unknown>(note.u, 'archived', false) === true;
+  const archived = isArchived(note);
   // Acts on the record the working set holds when pressed, which sync may have replaced.
   const current = (): NoteRecord => noteMap.get(note.id) ?? note;
   const at = (run: (anchor: HTMLElement, note: NoteRecord) => void) => (event: MouseEvent) =>
