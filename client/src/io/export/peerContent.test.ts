@@ -96,7 +96,7 @@ const peerBodies: [string, () => BodyNode[], string[]][] = [
   [
     'attributes that turn into no text or number',
     () => [
-      element('heading', [text('Plans')], { level: noText }),
+      element('heading', [text('Plans', { link: { href: noText } })], { level: noText }),
       element('paragraph', [text('Read on')]),
       element('attachment', [], { id: noText, name: noText, mime: noText }),
       element('callout', [text('Mind the step')], { tone: noText }),
