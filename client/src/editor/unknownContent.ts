@@ -156,7 +156,8 @@ function reservedNames(schema: Schema): Set<string> {
 
 /**
  * The live editor's extensions beyond the note schema's list (liveExtensions.ts imports this
- * module, so it cannot list them from there): each one it adds must be named here.
+ * module, so it cannot list them from there): each one it adds must be named here, which the
+ * tests check against the live editor's own list.
  */
 const LIVE_EXTENSION_NAMES = [
   'localTrailingParagraph',
