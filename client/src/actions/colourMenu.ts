@@ -1,5 +1,5 @@
 import type { NoteRecord } from '../model/records';
-import { fieldValue } from '../model/registers';
+import { noteColour } from '../model/fields';
 import { setNoteField } from '../model/setters';
 import { el } from '../ui/el';
 import { icon } from '../ui/icons';
@@ -8,7 +8,7 @@ import { colourPalette } from './palette';
 
 /** Opens the note's colour swatches beside the anchor; a swatch sets the colour and closes. */
 export function colourMenu(anchor: HTMLElement, note: NoteRecord): void {
-  const current = fieldValue<unknown>(note.f, 'colour', 'default');
+  const current = noteColour(note);
   const swatches = el(
     'div',
     { class: 'swatches', role: 'radiogroup', 'aria-label': 'Colour' },

@@ -5,8 +5,8 @@
 import * as Y from 'yjs';
 import { changeNote } from '../docs/noteDocs';
 import type { NoteRecord } from '../model/records';
-import { fieldValue } from '../model/registers';
-import { textValue } from '../model/values';
+import { noteKind } from '../model/fields';
+import { isTickedTask, textValue } from '../model/values';
 import { setNoteField } from '../model/setters';
 
 interface NewItem {
@@ -15,8 +15,6 @@ interface NewItem {
 }
 
 const LINE_ELEMENTS = new Set(['paragraph', 'heading', 'codeBlock']);
-
-const isTicked = (value: unknown): boolean => value === true || value === 'true';
 
 /** The element's text with formatting dropped and a line feed for each hard break. */
 function lineText(element: Y.XmlElement): string {
@@ -42,7 +40,7 @@ function collect(node: Y.XmlFragment, items: NewItem[], attachments: Y.XmlElemen
       const checked =
         parent instanceof Y.XmlElement &&
         parent.nodeName === 'taskItem' &&
-        isTicked(parent.getAttribute('checked'));
+        isTickedTask(parent.getAttribute('checked'));
       for (const line of lineText(child).split('\n')) {
         if (line.trim() !== '') items.push({ text: line.trim(), checked });
       }
@@ -94,7 +92,7 @@ function toRichText(doc: Y.Doc): void {
 
 /** Turns a note into a checklist, or a checklist into a note, keeping every line and file. */
 export function convertNoteKind(note: NoteRecord): void {
-  const toList = fieldValue<unknown>(note.f, 'kind', 'note') !== 'list';
+  const toList = noteKind(note) !== 'list';
   changeNote(note, toList ? toChecklist : toRichText);
   setNoteField(note, 'kind', toList ? 'list' : 'note');
 }

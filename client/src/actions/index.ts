@@ -1,6 +1,6 @@
 export { colourPalette } from './palette';
 export { colourMenu } from './colourMenu';
-export { reminderPicker, reminderOf } from './reminderPicker';
+export { reminderPicker } from './reminderPicker';
 export { requestNotificationsOnce } from './notifications';
 export { tagPicker } from './tagPicker';
 export { notebookPicker } from './notebookPicker';

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sketchNote, sketchNotebook } from '../library/testing/notes';
+import { NAME_LENGTH } from '../model/bounds';
 import { queryNotes } from '../model/query';
 import type { NoteRecord, Role } from '../model/records';
 import { fieldValue } from '../model/registers';
@@ -256,6 +257,26 @@ describe('tagPicker', () => {
     typeInto(input, 'y'.repeat(70));
     (createButton() as HTMLButtonElement).click();
     expect(tagsOf(note)).toEqual(['a', 'y'.repeat(60)]);
+  });
+
+  it('shows a peer’s tag of millions once, cut, and ticks and unticks it whole', () => {
+    const long = 'z'.repeat(2_000_000);
+    sketchNote({ u: { tags: [long] } });
+    const note = sketchNote({ u: { tags: ['b', long] } });
+    tagPicker(anchor(), note);
+    const rows = [...openMenu().querySelectorAll('.check-row')];
+    expect(
+      rows.map((row) => [row.textContent!.length, row.querySelector('input')!.checked]),
+    ).toEqual([
+      [1, true],
+      [NAME_LENGTH, true],
+    ]);
+    const box = rows[1]!.querySelector('input')!;
+    box.click();
+    expect(tagsOf(note)).toEqual(['b']);
+    box.click();
+    box.click();
+    expect(tagsOf(note)).toEqual(['b']);
   });
 });
 

@@ -2,7 +2,7 @@ import { apiRequest } from '../account/apiRequest';
 import { deleteNoteLocally } from '../model/deleteNote';
 import { displayTitle } from '../model/display';
 import type { NoteRecord } from '../model/records';
-import { fieldValue } from '../model/registers';
+import { isBinned, isPinned, noteKind } from '../model/fields';
 import { setNoteField, setUserField } from '../model/setters';
 import { canEdit, currentUser } from '../model/user';
 import { confirmBox } from '../ui/boxes';
@@ -84,25 +84,24 @@ export function moreEntries(note: NoteRecord, options: MoreMenuOptions = {}): (M
   const editable = canEdit(note);
   const owns = note.owner === currentUser.sub;
   const { exportNotes, showHistory } = actionSeams;
-  const entries: (MenuEntry | '-' | false)[] =
-    fieldValue(note.f, 'binned') === true
-      ? [
-          editable && {
-            label: 'Restore',
-            icon: 'restore',
-            run: () => {
-              setNoteField(note, 'binned', false);
-              toast('Note restored');
-            },
+  const entries: (MenuEntry | '-' | false)[] = isBinned(note)
+    ? [
+        editable && {
+          label: 'Restore',
+          icon: 'restore',
+          run: () => {
+            setNoteField(note, 'binned', false);
+            toast('Note restored');
           },
-          owns && {
-            label: 'Delete for good',
-            icon: 'bin',
-            danger: true,
-            run: () => void deleteForGood(note, options),
-          },
-        ]
-      : liveEntries(note, options, editable, owns, exportNotes, showHistory);
+        },
+        owns && {
+          label: 'Delete for good',
+          icon: 'bin',
+          danger: true,
+          run: () => void deleteForGood(note, options),
+        },
+      ]
+    : liveEntries(note, options, editable, owns, exportNotes, showHistory);
   return entries.filter((entry): entry is MenuEntry | '-' => entry !== false);
 }
 
@@ -114,8 +113,8 @@ function liveEntries(
   exportNotes: typeof actionSeams.exportNotes,
   showHistory: typeof actionSeams.showHistory,
 ): (MenuEntry | '-' | false)[] {
-  const list = fieldValue<unknown>(note.f, 'kind', 'note') === 'list';
-  const pinned = fieldValue(note.u, 'pinned') === true;
+  const list = noteKind(note) === 'list';
+  const pinned = isPinned(note);
   return [
     editable && {
       label: list ? 'Turn into a note' : 'Turn into a checklist',

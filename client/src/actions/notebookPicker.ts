@@ -1,6 +1,6 @@
 import type { NoteRecord } from '../model/records';
 import { listNotebooks } from '../model/query';
-import { fieldValue } from '../model/registers';
+import { noteNotebook } from '../model/fields';
 import { setNoteField } from '../model/setters';
 import { currentUser } from '../model/user';
 import { menu, type MenuEntry } from '../ui/menu';
@@ -17,12 +17,12 @@ export function notebookPicker(anchor: HTMLElement, note: NoteRecord): void {
     toast("Only the note's owner can move it to another notebook.");
     return;
   }
-  const current = fieldValue<unknown>(note.f, 'notebook', null);
+  const current = noteNotebook(note);
   const entries: (MenuEntry | '-')[] = [
     {
       label: 'No notebook',
       icon: 'note',
-      checked: current === null || current === undefined,
+      checked: current === null,
       run: () => setNoteField(note, 'notebook', null),
     },
     ...listNotebooks()

@@ -1,6 +1,6 @@
 import { holdsReminder } from '../model/query';
 import type { NoteRecord, ReminderValue } from '../model/records';
-import { fieldValue } from '../model/registers';
+import { noteReminder, reminderTime } from '../model/fields';
 import { setNoteField } from '../model/setters';
 import { el } from '../ui/el';
 import { when } from '../ui/formatDate';
@@ -17,15 +17,6 @@ import {
   tomorrowMorning,
 } from './reminderTimes';
 
-/** The note's reminder when it is a usable one. */
-export function reminderOf(note: NoteRecord): ReminderValue | null {
-  const value = fieldValue<unknown>(note.f, 'reminder', null);
-  if (!value || typeof value !== 'object') return null;
-  const { at, repeat } = value as Partial<ReminderValue>;
-  if (typeof at !== 'string' || Number.isNaN(new Date(at).getTime())) return null;
-  return { at, repeat: REPEATS.some((r) => r.value === repeat) ? repeat! : 'none' };
-}
-
 function setReminder(note: NoteRecord, value: ReminderValue | null): void {
   setNoteField(note, 'reminder', value);
   closeMenu();
@@ -36,7 +27,8 @@ function setReminder(note: NoteRecord, value: ReminderValue | null): void {
 
 /** Opens the reminder box beside the anchor: presets, a date and time with its repeat, removal. */
 export function reminderPicker(anchor: HTMLElement, note: NoteRecord, now = new Date()): void {
-  const current = reminderOf(note);
+  // A reminder whose time cannot be read offers nothing to start from.
+  const current = reminderTime(note) !== null ? noteReminder(note) : null;
   const repeat = current?.repeat ?? 'none';
   const input = el('input', {
     type: 'datetime-local',

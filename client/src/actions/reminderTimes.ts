@@ -1,4 +1,5 @@
 /** The times the reminder picker offers and reads, all in the device's local time. */
+import { REMINDER_REPEATS } from '../model/fields';
 import type { ReminderValue } from '../model/records';
 
 export interface ReminderPreset {
@@ -6,13 +7,16 @@ export interface ReminderPreset {
   at: Date;
 }
 
-export const REPEATS: readonly { value: ReminderValue['repeat']; label: string }[] = [
-  { value: 'none', label: "Doesn't repeat" },
-  { value: 'daily', label: 'Daily' },
-  { value: 'weekly', label: 'Weekly' },
-  { value: 'monthly', label: 'Monthly' },
-  { value: 'yearly', label: 'Yearly' },
-];
+const REPEAT_LABELS: Record<ReminderValue['repeat'], string> = {
+  none: "Doesn't repeat",
+  daily: 'Daily',
+  weekly: 'Weekly',
+  monthly: 'Monthly',
+  yearly: 'Yearly',
+};
+
+/** The repeats the picker offers, in the model's order, with their labels. */
+export const REPEATS = REMINDER_REPEATS.map((value) => ({ value, label: REPEAT_LABELS[value] }));
 
 const at = (base: Date, days: number, hour: number): Date =>
   new Date(base.getFullYear(), base.getMonth(), base.getDate() + days, hour, 0, 0, 0);

@@ -1,3 +1,4 @@
+import { boundedTags, NAME_LENGTH, shownText, tagKey } from '../model/bounds';
 import type { NoteRecord } from '../model/records';
 import { allTags } from '../model/query';
 import { normalise } from '../model/search';
@@ -5,19 +6,24 @@ import { setUserField } from '../model/setters';
 import { clear, el } from '../ui/el';
 import { icon } from '../ui/icons';
 import { menu } from '../ui/menu';
-import { cutTag, TAG_LIMIT, tagsOf } from './tagLists';
+import { cutTag, isTag, TAG_LIMIT, tagsOf } from './tagLists';
 
 /**
  * Opens the note's tags box beside the anchor: the tags in use to tick, narrowed by the typed
  * text, and a way to create the typed one. It stays open while tags are ticked and created.
  */
 export function tagPicker(anchor: HTMLElement, note: NoteRecord): void {
-  const chosen = tagsOf(note);
-  const store = (): void => setUserField(note, 'tags', [...chosen]);
-  const add = (tag: string): void => {
-    if (!chosen.includes(tag)) chosen.push(tag);
-    store();
+  // The rows are the tags as the views know them (`tagKey`): a peer's tag of millions is one
+  // row, drawn cut, and ticked while the note carries any tag known by it.
+  let chosen = tagsOf(note);
+  let chosenKeys = new Set(chosen.map(tagKey));
+  const store = (tags: string[]): void => {
+    chosen = tags;
+    chosenKeys = new Set(chosen.map(tagKey));
+    setUserField(note, 'tags', [...chosen]);
   };
+  const add = (tag: string): void => store(chosenKeys.has(tag) ? chosen : [...chosen, tag]);
+  const remove = (key: string): void => store(chosen.filter((tag) => !isTag(tag, key)));
 
   const input = el('input', {
     class: 'input',
@@ -40,7 +46,7 @@ export function tagPicker(anchor: HTMLElement, note: NoteRecord): void {
     const typed = input.value.trim();
     const wanted = normalise(typed);
     // A binned note's own tags are not in use elsewhere, but it still carries them.
-    const candidates = [...new Set([...allTags(), ...chosen])];
+    const candidates = [...new Set([...allTags(), ...boundedTags(chosen)])];
     const shown = candidates.filter((tag) => normalise(tag).includes(wanted));
     clear(
       list,
@@ -50,16 +56,13 @@ export function tagPicker(anchor: HTMLElement, note: NoteRecord): void {
           { class: 'check-row' },
           el('input', {
             type: 'checkbox',
-            checked: chosen.includes(tag),
+            checked: chosenKeys.has(tag),
             onchange: (event: Event) => {
               if ((event.target as HTMLInputElement).checked) add(tag);
-              else if (chosen.includes(tag)) {
-                chosen.splice(chosen.indexOf(tag), 1);
-                store();
-              }
+              else remove(tag);
             },
           }),
-          el('span', null, tag),
+          el('span', null, shownText(tag, NAME_LENGTH)),
         ),
       ),
     );

@@ -17,6 +17,9 @@ export function editorExtensions(): Extensions {
         openOnClick: false,
         autolink: true,
         defaultProtocol: 'https',
+        // Another client may store any value as the address; the library's own check fails on
+        // one that is not a text, which would stop the note from being drawn or exported.
+        isAllowedUri: (url, context) => typeof url === 'string' && context.defaultValidate(url),
         HTMLAttributes: { rel: 'noopener noreferrer nofollow', target: '_blank' },
       },
       heading: { levels: [1, 2, 3] },

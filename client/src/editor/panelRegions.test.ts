@@ -1,7 +1,10 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { el } from '../ui/el';
 import { emptyPreview } from '../model/preview';
 import type { NoteRecord } from '../model/records';
-import { chipsRegion } from './panelRegions';
+import { NAME_LENGTH } from '../model/bounds';
+import { notebookMap } from '../store/workingSet';
+import { chipsRegion, filesRegion } from './panelRegions';
 
 function noteEdited(edited: number): NoteRecord {
   return {
@@ -52,5 +55,45 @@ describe('the edited chip', () => {
       vi.setSystemTime(now);
       expect(editedLabel(edited)).toBe(label);
     }
+  });
+});
+
+describe('the chips of a peer’s huge values', () => {
+  afterEach(() => notebookMap.clear());
+
+  it('hold them cut in the signature, which every refresh writes out', () => {
+    notebookMap.set('nb', {
+      id: 'nb',
+      owner: 'me',
+      role: 'owner',
+      f: { name: { v: 'n'.repeat(1_000_000), t: 1 } },
+      pf: {},
+      people: [],
+      known: true,
+    });
+    const note = noteEdited(1);
+    note.f = { notebook: { v: 'nb', t: 1 } };
+    note.u = { tags: { v: Array.from({ length: 1000 }, (_, i) => `${i}`.repeat(10_000)), t: 1 } };
+    const region = chipsRegion(note, false);
+    const [notebook, , tags] = region.signature as [string, unknown, string[]];
+    expect([notebook.length, tags.length, Math.max(...tags.map((tag) => tag.length))]).toEqual([
+      NAME_LENGTH,
+      200,
+      NAME_LENGTH,
+    ]);
+  });
+});
+
+describe('the file chips of a checklist', () => {
+  it.each([
+    ['a named file', 'Plan.pdf', 'Plan.pdf'],
+    // Drawn as stored, the override would show "photoexe.jpg".
+    ['a name that overrides its direction', 'photo\u202egpj.exe', 'photogpj.exe'],
+    ['a name of millions', 'n'.repeat(1_000_000), `${'n'.repeat(NAME_LENGTH - 1)}…`],
+  ])('draw %s isolated, in its true order and bounded', (_case, name, shown) => {
+    const note = noteEdited(1);
+    note.preview = { ...emptyPreview(), files: [{ id: 'f', name, mime: 'application/pdf' }] };
+    const chip = el('div', null, filesRegion(note, true, () => undefined).build());
+    expect(chip.querySelector('.att-chip bdi')?.textContent).toBe(shown);
   });
 });

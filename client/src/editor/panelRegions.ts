@@ -5,9 +5,10 @@
  * what it shows has changed.
  */
 import type { Awareness } from 'y-protocols/awareness';
-import { isImage } from '../files';
+import { isImage, shownFileName } from '../files';
 import type { NoteRecord, Person, ReminderValue } from '../model/records';
 import {
+  isArchived,
   isBinned,
   noteNotebook,
   noteReminder,
@@ -15,7 +16,6 @@ import {
   storedNotebookName,
 } from '../model/fields';
 import { NAME_LENGTH, NOTE_TAG_COUNT, shownText } from '../model/bounds';
-import { fieldValue } from '../model/registers';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { el, type Child } from '../ui/el';
 import { iconBtn } from '../ui/iconBtn';
@@ -60,22 +60,21 @@ function editedWhen(edited: number): string {
 export function chipsRegion(note: NoteRecord, readOnly: boolean): Region {
   const notebookId = noteNotebook(note);
   const notebook = notebookId !== null ? notebookMap.get(notebookId) : undefined;
-  const notebookName = notebook ? storedNotebookName(notebook) : '';
+  const notebookName = notebook ? shownText(storedNotebookName(notebook), NAME_LENGTH) : '';
   const reminder = noteReminder(note);
-  // Drawn within bounds: a peer's hundred thousand tags, or one of millions of characters, would
-  // hold the panel's opening for minutes.
-  const tagList = noteTags(note).slice(0, NOTE_TAG_COUNT);
+  // Cut before the signature too, which is written out at every refresh: a peer's hundred
+  // thousand tags, or one of millions of characters, would hold the panel for minutes.
+  const tagList = noteTags(note)
+    .slice(0, NOTE_TAG_COUNT)
+    .map((tag) => shownText(tag, NAME_LENGTH));
   const binned = isBinned(note);
   const edited = editedWhen(note.edited);
   return {
-    signature: [notebook ? notebookName : '', reminder, tagList, binned, readOnly, edited],
+    signature: [notebookName, reminder, tagList, binned, readOnly, edited],
     build: () => [
-      notebook &&
-        el('span', { class: 'chip' }, icon('book', 14), shownText(notebookName, NAME_LENGTH)),
+      notebook && el('span', { class: 'chip' }, icon('book', 14), notebookName),
       reminder && reminderChip(note, reminder),
-      tagList.map((tag) =>
-        el('span', { class: 'chip' }, icon('tag', 14), shownText(tag, NAME_LENGTH)),
-      ),
+      tagList.map((tag) => el('span', { class: 'chip' }, icon('tag', 14), tag)),
       binned && el('span', { class: 'chip warn' }, 'In the bin'),
       readOnly && el('span', { class: 'chip' }, icon('eye', 14), 'View only'),
       el('span', { class: 'edited muted small' }, `Edited ${edited}`),
@@ -157,7 +156,7 @@ export function filesRegion(
           'button',
           { type: 'button', class: 'att-chip', onclick: () => open(file) },
           icon(isImage(file.mime) ? 'image' : 'file', 16),
-          file.name,
+          shownFileName(file.name),
         ),
       ),
   };
@@ -175,7 +174,7 @@ export interface ToolActions {
  * (tags, archive, More); a tool whose module is not installed is left out.
  */
 export function toolsRegion(note: NoteRecord, readOnly: boolean, actions: ToolActions): Region {
-  const archived = fieldValue<unknown>(note.u, 'archived', false) === true;
+  const archived = isArchived(note);
   // Acts on the record the working set holds when pressed, which sync may have replaced.
   const current = (): NoteRecord => noteMap.get(note.id) ?? note;
   const at = (run: (anchor: HTMLElement, note: NoteRecord) => void) => (event: MouseEvent) =>

@@ -3,17 +3,33 @@
  * editor bound to the body: nothing of it may be deleted or changed, by opening or by typing
  * elsewhere, since the deletion would reach every device and collaborator.
  */
-import type { Editor } from '@tiptap/core';
+import { flattenExtensions, type Editor } from '@tiptap/core';
+import { Awareness } from 'y-protocols/awareness';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as Y from 'yjs';
 import { docWithBody, element, runs, text } from './testing/peerBody';
 import type { BodyNode } from './testing/peerBody';
 import { mountLiveEditor, unmountLiveEditors } from './testing/liveEditor';
+import { editorExtensions } from './extensions';
+import { liveExtensions } from './liveExtensions';
 import { UNKNOWN_CLASS } from './unknownContent';
 
 vi.mock('../files', async () => (await import('../io/testing/fakeFiles')).fakeFilesModule);
 
 afterEach(unmountLiveEditors);
+
+/** The names of the live editor's extensions beyond the note schema's list. */
+function liveOnlyNames(): string[] {
+  const doc = new Y.Doc();
+  const own = new Set(flattenExtensions(editorExtensions()).map((extension) => extension.name));
+  const live = liveExtensions(doc.getXmlFragment('body'), new Awareness(doc), {
+    name: 'Me',
+    color: '#266BD9',
+  });
+  return flattenExtensions(live)
+    .map((extension) => extension.name)
+    .filter((name) => !own.has(name));
+}
 
 /** The body with a paragraph before and after the peer's content. */
 function noteWith(peer: () => BodyNode[]): Y.Doc {
@@ -191,6 +207,11 @@ describe('a live editor on a body with content the schema does not know', () => 
 
   it.each<[string, () => BodyNode[]]>([
     ['named like a group of the schema', () => [element('block', [text('Grouped')])]],
+    // Each extension the live editor adds beyond the schema's list.
+    ...liveOnlyNames().map((name): [string, () => BodyNode[]] => [
+      `named like the live editor's ${name}`,
+      () => [element(name, [text('Named')])],
+    ]),
     [
       'used both inline and as a block',
       () => [

@@ -154,7 +154,11 @@ function reservedNames(schema: Schema): Set<string> {
   return names;
 }
 
-/** The live editor's extensions beyond the note schema's list. */
+/**
+ * The live editor's extensions beyond the note schema's list (liveExtensions.ts imports this
+ * module, so it cannot list them from there): each one it adds must be named here, which the
+ * tests check against the live editor's own list.
+ */
 const LIVE_EXTENSION_NAMES = [
   'localTrailingParagraph',
   'linksOnlyWhereTyped',
@@ -162,6 +166,7 @@ const LIVE_EXTENSION_NAMES = [
   'placeholder',
   'collaboration',
   'collaborationCaret',
+  'bareTextGuard',
   'ychange',
 ];
 

@@ -6,7 +6,7 @@ import { closeClient, docOf, freshClient } from '../sync/testing/fixture';
 import { installBrowserXmlParser } from './enex/testing/browserXml';
 import { importEnex } from './enex/importEnex';
 import { importKeep } from './keep/importKeep';
-import { resetFiles } from './testing/fakeFiles';
+import { resetFiles, storedFiles } from './testing/fakeFiles';
 
 vi.mock('../files', async () => (await import('./testing/fakeFiles')).fakeFilesModule);
 // A limit a note of a few kilobytes passes, where the service's needs one of tens of megabytes.
@@ -29,6 +29,13 @@ afterEach(closeClient);
 const titles = (): string[] =>
   [...noteMap.values()].map((note) => docOf(note.state).getText('title').toString()).sort();
 const longText = 'word '.repeat(10_000);
+/** The notes files were stored for: a refused note is never made, so none of its files either. */
+const notesWithFiles = (): string[] =>
+  [...new Set([...storedFiles.values()].map((file) => file.noteId))].map((id) =>
+    docOf(noteMap.get(id)?.state ?? new Uint8Array([0, 0]))
+      .getText('title')
+      .toString(),
+  );
 const base64 = btoa('some bytes');
 
 describe('a note too large to sync', () => {
@@ -45,17 +52,27 @@ describe('a note too large to sync', () => {
     const result = await importEnex([file], null);
     expect(result).toEqual({ imported: 1, skipped: [`Huge: ${TOO_LARGE_TO_IMPORT}`], files: 1 });
     expect(titles()).toEqual(['Small']);
+    expect(notesWithFiles()).toEqual(['Small']);
   });
 
   it('is refused by the Keep import with a line naming it; the others come over', async () => {
     const keepNote = (title: string, text: string) =>
-      new TextEncoder().encode(JSON.stringify({ title, textContent: text }));
+      new TextEncoder().encode(
+        JSON.stringify({
+          title,
+          textContent: text,
+          attachments: [{ filePath: `${title}.txt`, mimetype: 'text/plain' }],
+        }),
+      );
     const zip = zipSync({
+      'Takeout/Keep/Huge.txt': new TextEncoder().encode('some bytes'),
+      'Takeout/Keep/Small.txt': new TextEncoder().encode('some bytes'),
       'Takeout/Keep/huge.json': keepNote('Huge', longText),
       'Takeout/Keep/small.json': keepNote('Small', 'hi'),
     });
     const result = await importKeep(new Blob([zip as Uint8Array<ArrayBuffer>]), null);
-    expect(result).toEqual({ imported: 1, skipped: [`Huge: ${TOO_LARGE_TO_IMPORT}`], files: 0 });
+    expect(result).toEqual({ imported: 1, skipped: [`Huge: ${TOO_LARGE_TO_IMPORT}`], files: 1 });
     expect(titles()).toEqual(['Small']);
+    expect(notesWithFiles()).toEqual(['Small']);
   });
 });

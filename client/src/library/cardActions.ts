@@ -1,5 +1,5 @@
 import type { NoteRecord } from '../model/records';
-import { fieldValue } from '../model/registers';
+import { isArchived, isPinned } from '../model/fields';
 import { setUserField } from '../model/setters';
 import { canEdit } from '../model/user';
 import { el } from '../ui/el';
@@ -24,7 +24,7 @@ function action(name: IconName, label: string, run: (button: HTMLButtonElement) 
 /** The card's pin, or null in the bin. */
 export function pinButton(note: NoteRecord, binned: boolean): HTMLButtonElement | null {
   if (binned) return null;
-  const pinned = fieldValue(note.u, 'pinned') === true;
+  const pinned = isPinned(note);
   const pin = action('pin', pinned ? 'Unpin' : 'Pin', () => setUserField(note, 'pinned', !pinned));
   pin.classList.add('card-pin');
   if (pinned) pin.classList.add('on');
@@ -34,7 +34,7 @@ export function pinButton(note: NoteRecord, binned: boolean): HTMLButtonElement 
 /** The card's quick actions ("card-actions"); those of parts not installed are left out. */
 export function cardActions(note: NoteRecord, binned: boolean): HTMLElement {
   const { reminderPicker, colourMenu, noteMoreMenu } = libraryActions;
-  const archived = fieldValue(note.u, 'archived') === true;
+  const archived = isArchived(note);
   return el(
     'div',
     // A click between the buttons must not open the note either.

@@ -3,7 +3,7 @@ import { boundedTags, cutText, INDEXED_TITLE_LENGTH, NAME_LENGTH } from './bound
 import type { NotePreview, NoteRecord, PreviewFile, PreviewItem } from './records';
 import { noteTags } from './fields';
 import { normalise } from './search';
-import { isTrue, numberValue, textValue } from './values';
+import { isTickedTask, isTrue, numberValue, textValue } from './values';
 
 export const PREVIEW_TEXT_LENGTH = 3000;
 export const PREVIEW_ITEM_COUNT = 200;
@@ -120,8 +120,8 @@ function closeElement(element: Y.XmlElement, start: number, pieces: string[]): v
   if (LINE_BLOCKS.has(name)) pieces.push('\n');
   else if (name === 'listItem') closeLine('• ', start, pieces, '\n');
   else if (name === 'taskItem') {
-    const checked = element.getAttribute('checked') as unknown;
-    closeLine(checked === true || checked === 'true' ? '☑ ' : '☐ ', start, pieces, '\n');
+    const ticked = isTickedTask(element.getAttribute('checked') as unknown);
+    closeLine(ticked ? '☑ ' : '☐ ', start, pieces, '\n');
   } else if (name === 'tableCell' || name === 'tableHeader') closeLine('', start, pieces, '\t');
 }
 

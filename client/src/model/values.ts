@@ -44,6 +44,15 @@ export function isTrue(value: unknown): boolean {
   return value === true;
 }
 
+/**
+ * Whether a rich-text task item's "checked" attribute ticks it: `true`, or the text "true", as
+ * an element attribute written as HTML or by other clients holds it. (A checklist item's tick
+ * is only `true`: see `isTrue`.)
+ */
+export function isTickedTask(value: unknown): boolean {
+  return value === true || value === 'true';
+}
+
 /** A list's members that are texts, in order; anything but a list reads as none. */
 export function textsOf(value: unknown): string[] {
   return Array.isArray(value) ? value.filter((member) => typeof member === 'string') : [];

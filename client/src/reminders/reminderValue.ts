@@ -19,10 +19,3 @@ export function dueTime(at: unknown): number | null {
   const due = Date.parse(at);
   return Number.isNaN(due) ? null : due;
 }
-
-/** The reminder's time text, when the field holds a usable reminder. */
-export function reminderAt(value: unknown): string | null {
-  if (value === null || typeof value !== 'object') return null;
-  const at = (value as Partial<ReminderValue>).at;
-  return typeof at === 'string' ? at : null;
-}

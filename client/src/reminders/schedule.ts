@@ -1,10 +1,10 @@
 import { isPhone, localNotificationsPlugin, notificationId } from '../bridge';
-import { displayTitle, fieldValue } from '../model';
+import { displayTitle, isBinned, noteReminder, reminderTime } from '../model';
 import type { NoteRecord } from '../model';
 import { noteMap } from '../store/workingSet';
 import { hasFired } from './firedMap';
 import { fireReminder } from './fireReminder';
-import { REMINDER_BODY, dueTime, reminderAt, reminderKey } from './reminderValue';
+import { REMINDER_BODY, reminderKey } from './reminderValue';
 
 /** Page timers look this far ahead; later reminders get theirs at a later hourly run. */
 export const HORIZON_MS = 90_000_000;
@@ -26,10 +26,10 @@ interface Due {
 function dueReminders(now: number): Due[] {
   const found: Due[] = [];
   for (const note of noteMap.values()) {
-    const at = reminderAt(fieldValue(note.f, 'reminder', null));
-    if (at === null || fieldValue<boolean>(note.f, 'binned', false) === true) continue;
-    const due = dueTime(at);
-    if (due === null || due < now - LATE_MS) continue;
+    if (isBinned(note)) continue;
+    const at = noteReminder(note)?.at;
+    const due = reminderTime(note);
+    if (at === undefined || due === null || due < now - LATE_MS) continue;
     found.push({ note, at, due, key: reminderKey(note.id, at) });
   }
   return found;

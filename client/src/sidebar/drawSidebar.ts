@@ -3,7 +3,7 @@ import { routeOf } from '../frame/routing/addresses';
 import { currentView, frameElements } from '../frame/state/frameState';
 import { allTags, holdsReminder, listNotebooks, type ViewSpec } from '../model/query';
 import type { NotebookRecord } from '../model/records';
-import { fieldValue } from '../model/registers';
+import { isBinned, noteNotebook } from '../model/fields';
 import { currentUser } from '../model/user';
 import { noteMap } from '../store/workingSet';
 import { clear, el } from '../ui/el';
@@ -23,11 +23,10 @@ function countNotes(): { reminders: number; perNotebook: Map<string, number> } {
   let reminders = 0;
   const perNotebook = new Map<string, number>();
   for (const note of noteMap.values()) {
-    if (fieldValue(note.f, 'binned') === true) continue;
+    if (isBinned(note)) continue;
     if (holdsReminder(note)) reminders += 1;
-    const notebook = fieldValue<unknown>(note.f, 'notebook', null);
-    if (typeof notebook === 'string')
-      perNotebook.set(notebook, (perNotebook.get(notebook) ?? 0) + 1);
+    const notebook = noteNotebook(note);
+    if (notebook !== null) perNotebook.set(notebook, (perNotebook.get(notebook) ?? 0) + 1);
   }
   return { reminders, perNotebook };
 }

@@ -1,6 +1,7 @@
 import { actionSeams } from '../actions/seams';
 import { libraryActions } from '../library/actions';
 import { queryNotes } from '../model/query';
+import { storedNotebookName } from '../model/fields';
 import type { NotebookRecord } from '../model/records';
 import { setNotebookField } from '../model/setters';
 import { currentUser } from '../model/user';
@@ -8,11 +9,10 @@ import { promptBox } from '../ui/boxes';
 import { menu, type MenuEntry } from '../ui/menu';
 import { toast } from '../ui/toast';
 import { defaultNotebookId, setDefaultNotebook } from './defaultNotebook';
-import { storedName } from './notebookName';
 import { deleteNotebook, leaveNotebook } from './notebookOps';
 
 async function rename(notebook: NotebookRecord): Promise<void> {
-  const name = await promptBox('Rename notebook', storedName(notebook), 'Save');
+  const name = await promptBox('Rename notebook', storedNotebookName(notebook), 'Save');
   if (name) setNotebookField(notebook, 'name', name);
 }
 
@@ -24,7 +24,7 @@ function exportEntry(notebook: NotebookRecord): MenuEntry | false {
       icon: 'download',
       run: () => {
         const notes = queryNotes({ kind: 'notebook', id: notebook.id }, '');
-        exportNotes(notes, 'notebook', storedName(notebook)).catch((failure: unknown) =>
+        exportNotes(notes, 'notebook', storedNotebookName(notebook)).catch((failure: unknown) =>
           toast(failure instanceof Error ? failure.message : String(failure)),
         );
       },

@@ -13,6 +13,7 @@ import { setCurrentUser } from '../model/user';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { el } from '../ui/el';
 import { drawSidebar } from './drawSidebar';
+import { sidebarSignature } from './signature';
 import { emptyBin } from './emptyBin';
 import { deleteNotebook, leaveNotebook } from './notebookOps';
 import { notebookEntries } from './notebookMenu';
@@ -486,5 +487,13 @@ describe('the sidebar’s footer in an app build', () => {
     platform();
     show({ kind: 'notes' });
     expect(outline().at(-1)).toBe(`side-foot muted small: ${footer}`);
+  });
+});
+
+describe('sidebarSignature', () => {
+  it('holds a peer’s notebook name of millions as the link draws it, cut', () => {
+    const notebook = sketchNotebook('nb', 'n'.repeat(1_000_000));
+    const signature = sidebarSignature({ kind: 'notes' }, [notebook], [], 0, new Map());
+    expect(signature.length).toBeLessThan(1000);
   });
 });

@@ -1,6 +1,7 @@
 import type { ViewSpec } from '../model/query';
 import type { NotebookRecord } from '../model/records';
-import { fieldValue } from '../model/registers';
+import { NAME_LENGTH, shownText } from '../model/bounds';
+import { storedNotebookName } from '../model/fields';
 
 /**
  * Everything the sidebar shows, as one text: the view, the notebooks with what their links show
@@ -19,7 +20,8 @@ export function sidebarSignature(
     view,
     notebooks.map((notebook) => [
       notebook.id,
-      fieldValue<unknown>(notebook.f, 'name', ''),
+      // As the link draws it: the whole of a name of millions would be written out each time.
+      shownText(storedNotebookName(notebook), NAME_LENGTH),
       notebook.owner,
       notebook.role,
       notebook.people.length,

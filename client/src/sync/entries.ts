@@ -20,8 +20,9 @@ import type { ReadDocuments } from './takeIn/newDocuments';
 import type { NoteEntry, NotebookEntry } from './wire';
 
 /**
- * Notes fetched whole while an editor had their document open. Their stored state could not
- * be replaced under the editor, so they are fetched again once the document has closed.
+ * Notes fetched whole while an editor had their document open, and notes whose entry failed
+ * after their open document took it. Their stored state could not be replaced under the
+ * editor, so they are fetched again once the document has closed.
  */
 const refetchWhenClosed = new Set<string>();
 
@@ -86,6 +87,9 @@ export function takeInNoteEntry(
     if (note && before) {
       Object.assign(note, before);
       noteMap.set(note.id, note);
+      // An open document may have taken the entry's updates already, which the restored record
+      // lacks: the note is fetched whole once the editor lets go of it.
+      if (isNoteDocOpen(note.id)) refetchWhenClosed.add(note.id);
     } else noteMap.delete(entry.id);
     return { held: holdEntry(entry, error), applied: true };
   }

@@ -162,3 +162,32 @@ it('takes in a note with a bad object as its tag beside its others', async () =>
   await runSync();
   expect(noteMap.get('tagged')!.preview.search).toContain('a');
 });
+
+it('leaves no open editor ahead of its stored note when an entry fails after reaching it', async () => {
+  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+  const doc = new Y.Doc();
+  doc.getText('title').insert(0, 'mine');
+  const first = Y.encodeStateAsUpdate(doc);
+  const vector = Y.encodeStateVector(doc);
+  doc.getText('title').insert(4, ' more');
+  const more = toBase64(Y.encodeStateAsUpdate(doc, vector));
+  const whole = toBase64(Y.encodeStateAsUpdate(doc));
+  fakeService({
+    pull: pagesByRun(
+      [titled('mine', { updates: [toBase64(first)] })],
+      [noteEntry('mine', { owner: 'me', role: 'owner', updates: [more] })],
+    ),
+    note: () => noteEntry('mine', { owner: 'me', role: 'owner', updates: [whole] }),
+  });
+  await runSync();
+  const note = noteMap.get('mine')!;
+  const open = openNoteDoc(note);
+  // What the service acknowledged cannot be read: the entry fails after the editor took it.
+  note.acked = new Uint8Array([5]);
+  await runSync();
+  expect(open.getText('title').toString()).toBe('mine more');
+  expect(titleOf(noteMap.get('mine')!.state)).toBe('mine');
+  releaseNoteDoc('mine');
+  await runSync();
+  expect(titleOf(noteMap.get('mine')!.state)).toBe('mine more');
+});

@@ -1,4 +1,4 @@
-import { fieldValue } from '../../model/registers';
+import { storedNotebookName } from '../../model/fields';
 import { listNotebooks } from '../../model/query';
 import { failureMessage } from '../../account/failureMessage';
 import type { DialogKit } from '../kit';
@@ -13,10 +13,7 @@ const plural = (n: number, word: string): string => `${n} ${n === 1 ? word : `${
 function notebookOptions({ ui }: DialogKit): HTMLOptionElement[] {
   return listNotebooks()
     .filter((notebook) => notebook.role !== 'viewer')
-    .map((notebook) => {
-      const name = fieldValue<unknown>(notebook.f, 'name', '');
-      return ui.el('option', { value: notebook.id }, typeof name === 'string' ? name : '');
-    });
+    .map((notebook) => ui.el('option', { value: notebook.id }, storedNotebookName(notebook)));
 }
 
 function targetList(kit: DialogKit, first: [value: string, label: string][]): HTMLSelectElement {

@@ -1,7 +1,7 @@
 import { failureMessage } from '../../account/failureMessage';
 import { accountHost, makerDomain } from '../../buildSettings';
 import { isApp, openLink, platformName } from '../../bridge';
-import { fieldValue } from '../../model/registers';
+import { isBinned } from '../../model/fields';
 import { siteAddresses } from '../../siteAddresses';
 import { noteMap } from '../../store/workingSet';
 import type { DialogKit } from '../kit';
@@ -47,7 +47,7 @@ export function exportSection({ ui }: DialogKit): HTMLElement | null {
   if (!exportNotes) return null;
   const { el, icon } = ui;
   const run = (): void => {
-    const notes = [...noteMap.values()].filter((note) => fieldValue(note.f, 'binned') !== true);
+    const notes = [...noteMap.values()].filter((note) => !isBinned(note));
     // A failure the exporter does not tell itself is told here rather than lost.
     exportNotes(notes, 'all').catch((failure) => ui.toast(failureMessage(failure)));
   };

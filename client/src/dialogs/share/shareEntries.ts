@@ -1,6 +1,6 @@
 import { displayTitle } from '../../model/display';
 import type { NoteRecord, NotebookRecord } from '../../model/records';
-import { fieldValue } from '../../model/registers';
+import { storedNotebookName } from '../../model/fields';
 import type { DialogKit } from '../kit';
 import { shareDialog } from './shareDialog';
 
@@ -23,11 +23,5 @@ export function shareNotebook(kit: DialogKit, notebook: NotebookRecord): void {
     notYetKnown(kit, "Sharing works once the notebook has synced. Check you're online.");
     return;
   }
-  const name = fieldValue<unknown>(notebook.f, 'name', '');
-  shareDialog(
-    kit,
-    'notebook',
-    notebook.id,
-    typeof name === 'string' && name !== '' ? name : 'Notebook',
-  );
+  shareDialog(kit, 'notebook', notebook.id, storedNotebookName(notebook) || 'Notebook');
 }

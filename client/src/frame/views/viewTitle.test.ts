@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { NAME_LENGTH } from '../../model/bounds';
 import type { ViewSpec } from '../../model/query';
 import type { NotebookRecord } from '../../model/records';
 import { notebookMap } from '../../store/workingSet';
@@ -30,8 +31,12 @@ describe('titleOf', () => {
     [{ kind: 'notebook', id: 'travel' }, 'Travel plans'],
     [{ kind: 'notebook', id: 'elsewhere' }, 'Notebook'],
     [{ kind: 'notebook', id: 'unnamed' }, ''],
-  ])('%j: %j', (view, title) => {
+    // A peer's name of millions is cut as the sidebar draws it; so is a tag as long as its key.
+    [{ kind: 'notebook', id: 'long' }, `${'n'.repeat(NAME_LENGTH - 1)}…`],
+    [{ kind: 'tag', id: 't'.repeat(300) }, `${'t'.repeat(NAME_LENGTH - 1)}…`],
+  ])('%j', (view, title) => {
     notebookMap.set('travel', notebook('travel', 'Travel plans'));
+    notebookMap.set('long', notebook('long', 'n'.repeat(1_000_000)));
     notebookMap.set('unnamed', notebook('unnamed', null));
     expect(titleOf(view)).toBe(title);
   });

@@ -1,5 +1,6 @@
 import type { ViewSpec } from '../../model/query';
-import { fieldValue } from '../../model/registers';
+import { NAME_LENGTH, shownText } from '../../model/bounds';
+import { storedNotebookName } from '../../model/fields';
 import { notebookMap } from '../../store/workingSet';
 import { currentView } from '../state/frameState';
 
@@ -12,16 +13,17 @@ const FIXED_TITLES = {
   bin: 'Bin',
 } as const;
 
-/** The heading of a list: fixed per kind, the tag itself, or the notebook's name. */
+/**
+ * The heading of a list: fixed per kind, the tag itself, or the notebook's name; a name is cut
+ * as the sidebar draws it, since a peer's may hold millions of characters.
+ */
 export function titleOf(view: ViewSpec): string {
   switch (view.kind) {
     case 'tag':
-      return view.id;
+      return shownText(view.id, NAME_LENGTH);
     case 'notebook': {
       const notebook = notebookMap.get(view.id);
-      if (!notebook) return 'Notebook';
-      const name = fieldValue<unknown>(notebook.f, 'name', '');
-      return typeof name === 'string' ? name : '';
+      return notebook ? shownText(storedNotebookName(notebook), NAME_LENGTH) : 'Notebook';
     }
     default:
       return FIXED_TITLES[view.kind];

@@ -10,11 +10,11 @@ import { addFile } from '../../files';
 import type { AttachmentInfo } from '../../files';
 import { notifyChange } from '../../model/changes';
 import { createNote, createNotebook } from '../../model/create';
-import { deleteNoteLocally } from '../../model/deleteNote';
 import type { NoteRecord } from '../../model/records';
 import { saveNote } from '../../model/saving';
 import { setNoteField } from '../../model/setters';
-import { NOTE_STATE_LIMIT, TOO_LARGE_TO_IMPORT } from '../../sync/noteLimit';
+import { TOO_LARGE_TO_IMPORT } from '../../sync/noteLimit';
+import { fitsOnePush } from '../fitsOnePush';
 import { bytesOfBase64 } from '../formats/base64';
 import { md5Hex } from '../formats/md5';
 import type { ImportProgress, ImportResult } from '../importResult';
@@ -80,6 +80,22 @@ async function importNote(
 ): Promise<void> {
   const created = note.created ?? Date.now();
   const updated = note.updated ?? created;
+  const { files, unreadable } = readableFiles(note, label, result);
+  // Measured with stand-ins for the stored files (their ids are as long), before anything is
+  // made: a note that could never reach the service is not made at all.
+  const standIns = files.map(({ blob, name }) => ({
+    id: crypto.randomUUID(),
+    name,
+    mime: blob.type || 'application/octet-stream',
+    size: blob.size,
+  }));
+  const measured = noteHtml(note, label, byHashOf(files, standIns), standIns, unreadable).html;
+  const fits = fitsOnePush((doc) => {
+    doc.getText('title').insert(0, note.title);
+    htmlToBody(doc, measured);
+  });
+  if (!fits) throw new Error(TOO_LARGE_TO_IMPORT);
+
   // The note exists from here on, also when a later step fails.
   // The title goes in from the start, so a note that fails later is still named in the list.
   const record = createNote({
@@ -89,9 +105,36 @@ async function importNote(
     created,
     init: (doc) => doc.getText('title').insert(0, note.title),
   });
-
-  const attachments = new Map<string, AttachmentInfo>();
   const stored: AttachmentInfo[] = [];
+  for (const { blob, name } of files) {
+    stored.push(await addFile(record.id, blob, name));
+    result.files += 1;
+  }
+  const { html, skipped } = noteHtml(note, label, byHashOf(files, stored), stored, unreadable);
+  result.skipped.push(...skipped);
+  changeNote(record, (doc) => htmlToBody(doc, html));
+  if (note.reminderTime !== undefined && note.reminderTime > Date.now()) {
+    setNoteField(record, 'reminder', {
+      at: new Date(note.reminderTime).toISOString(),
+      repeat: 'none',
+    });
+  }
+  finish(record, updated);
+}
+
+interface ReadableFile {
+  blob: Blob;
+  name: string;
+  hash: string;
+}
+
+/** The note's resources that can be stored; each one that cannot is told in the result. */
+function readableFiles(
+  note: EnexNote,
+  label: string,
+  result: ImportResult,
+): { files: ReadableFile[]; unreadable: number } {
+  const files: ReadableFile[] = [];
   let unreadable = 0;
   for (const resource of note.resources) {
     if (resource.data === '') {
@@ -105,30 +148,21 @@ async function importNote(
       result.skipped.push(`${label}: a damaged file (${resource.fileName})`);
       continue;
     }
-    const blob = new Blob([bytes], { type: resource.mime });
-    const info = await addFile(record.id, blob, resource.fileName);
-    // A later resource with the same bytes takes the place of the earlier one.
-    attachments.set(md5Hex(bytes), info);
-    stored.push(info);
-    result.files += 1;
-  }
-
-  const { html, skipped } = noteHtml(note, label, attachments, stored, unreadable);
-  result.skipped.push(...skipped);
-  changeNote(record, (doc) => htmlToBody(doc, html));
-  // It could never reach the service, and would block no one but sit on this device alone.
-  if (record.state.byteLength > NOTE_STATE_LIMIT) {
-    await deleteNoteLocally(record.id);
-    result.files -= stored.length;
-    throw new Error(TOO_LARGE_TO_IMPORT);
-  }
-  if (note.reminderTime !== undefined && note.reminderTime > Date.now()) {
-    setNoteField(record, 'reminder', {
-      at: new Date(note.reminderTime).toISOString(),
-      repeat: 'none',
+    files.push({
+      blob: new Blob([bytes], { type: resource.mime }),
+      name: resource.fileName || 'file',
+      hash: md5Hex(bytes),
     });
   }
-  finish(record, updated);
+  return { files, unreadable };
+}
+
+/** Each file's MD5 to its info; a later file with the same bytes takes the earlier one's place. */
+function byHashOf(
+  files: readonly ReadableFile[],
+  infos: readonly AttachmentInfo[],
+): Map<string, AttachmentInfo> {
+  return new Map(files.map((file, i) => [file.hash, infos[i]!]));
 }
 
 /**

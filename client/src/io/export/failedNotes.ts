@@ -1,5 +1,5 @@
 /** What the export says about notes it could not write, named by their titles. */
-import { cutAt } from './safeName';
+import { shownText } from '../../model/bounds';
 
 export interface FailedNote {
   title: string;
@@ -23,11 +23,11 @@ export function nothingWrittenText(failed: readonly FailedNote[]): string {
 
 /** Titles can be as long as a peer made them; a toast names a few, each cut short. */
 const NAMED = 3;
-const TITLE_LENGTH = 60;
+/** With the ellipsis of a cut title. */
+const TITLE_LENGTH = 61;
 
 function quoted({ title }: FailedNote): string {
-  const cut = cutAt(title, TITLE_LENGTH);
-  return `"${cut.length < title.length ? `${cut}\u2026` : cut}"`;
+  return `"${shownText(title, TITLE_LENGTH)}"`;
 }
 
 function names(failed: readonly FailedNote[]): string {

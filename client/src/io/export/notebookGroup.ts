@@ -1,7 +1,5 @@
 import type { NoteRecord } from '../../model/records';
-import { noteNotebook } from '../../model/fields';
-import { fieldValue } from '../../model/registers';
-import { textValue } from '../../model/values';
+import { noteNotebook, storedNotebookName } from '../../model/fields';
 import { notebookMap } from '../../store/workingSet';
 
 /**
@@ -14,6 +12,5 @@ export function notebookGroup(note: NoteRecord): string {
   if (id === null) return 'Notes';
   const notebook = notebookMap.get(id);
   if (!notebook) return 'Notebook';
-  const name = fieldValue<unknown>(notebook.f, 'name', undefined);
-  return name === undefined || name === null ? 'Notebook' : textValue(name);
+  return storedNotebookName(notebook) || 'Notebook';
 }

@@ -56,6 +56,9 @@ function withBody(note: NoteRecord, content: () => BodyNode[]): NoteRecord {
   return note;
 }
 
+/** A JSON value that `String`, `Number` and template texts throw on. */
+const noText = { toString: 0, valueOf: 0 };
+
 /** Bodies another client may write, and the text each format must still hold. */
 const peerBodies: [string, () => BodyNode[], string[]][] = [
   [
@@ -90,6 +93,16 @@ const peerBodies: [string, () => BodyNode[], string[]][] = [
     ['Commented'],
   ],
   ['text straight in the body', () => [text('Bare words')], ['Bare words']],
+  [
+    'attributes that turn into no text or number',
+    () => [
+      element('heading', [text('Plans', { link: { href: noText } })], { level: noText }),
+      element('paragraph', [text('Read on')]),
+      element('attachment', [], { id: noText, name: noText, mime: noText }),
+      element('callout', [text('Mind the step')], { tone: noText }),
+    ],
+    ['Plans', 'Read on', 'Mind the step'],
+  ],
 ];
 
 const modes: ExportMode[] = ['all', 'notebook', 'single'];
@@ -199,5 +212,31 @@ describe('exporting notes that cannot be written', () => {
       'Exporting 1 note\u2026',
       "1 file wasn't on this device and couldn't be fetched, so it's not in the export. Try again online.",
     ]);
+  });
+});
+
+describe('notes.json of fields another client wrote', () => {
+  it('says of each field what the views read of it', async () => {
+    const note = await makeNote({ title: 'Peer' });
+    const register = (v: unknown) => ({ v, t: 1 });
+    note.f = {
+      ...note.f,
+      kind: register(7),
+      colour: register({}),
+      binned: register(1),
+      reminder: register({ at: 5, repeat: 'hourly' }),
+    };
+    note.u = { pinned: register('false'), archived: register('yes'), tags: register(['a', 3]) };
+    await exportNotes([note], 'all');
+    const [entry] = JSON.parse((await savedEntries())['notes.json']!) as Record<string, unknown>[];
+    expect(entry).toMatchObject({
+      kind: 'note',
+      colour: 'default',
+      tags: ['a'],
+      pinned: false,
+      archived: false,
+      binned: false,
+      reminder: { at: '', repeat: 'none' },
+    });
   });
 });

@@ -1,4 +1,5 @@
 /** File and folder names for the export archive, and paths that never collide. */
+import { cutText } from '../../model/bounds';
 
 const MAX_NAME_LENGTH = 80;
 const FALLBACK_NAME = 'Untitled';
@@ -15,14 +16,7 @@ export function safeName(text: string): string {
     .replace(/\s+/g, ' ')
     .trim()
     .replace(/^[.\s]+/, '');
-  return cutAt(cleaned || FALLBACK_NAME, MAX_NAME_LENGTH);
-}
-
-/** The first `length` code units, one fewer when the cut would split a surrogate pair. */
-export function cutAt(text: string, length: number): string {
-  if (text.length <= length) return text;
-  const last = text.charCodeAt(length - 1);
-  return text.slice(0, last >= 0xd800 && last <= 0xdbff ? length - 1 : length);
+  return cutText(cleaned || FALLBACK_NAME, MAX_NAME_LENGTH);
 }
 
 /** A final extension: a dot and letters, digits or underscores (".2" counts). */

@@ -13,6 +13,7 @@ import type {
   Node as ProseMirrorNode,
 } from '@tiptap/pm/model';
 import { escapeHtml } from '../../editor/htmlText';
+import { textValue } from '../../model/values';
 
 export interface HtmlElement {
   tag: string;
@@ -203,7 +204,8 @@ function build(spec: unknown, what: string): Rendered {
     const attrs = first as Record<string, unknown>;
     for (const name in attrs) {
       const value = attrs[name];
-      if (value !== null && value !== undefined) root.attrs[localName(name)] = String(value);
+      // A peer's value may turn into no text at all (`String` throws on some objects).
+      if (value !== null && value !== undefined) root.attrs[localName(name)] = textValue(value);
     }
     i = 2;
   }

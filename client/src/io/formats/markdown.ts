@@ -1,6 +1,7 @@
 /** A note as a Markdown file with front matter. */
 import type { JSONContent } from '@tiptap/core';
 import { isAllowedUri } from '@tiptap/extension-link';
+import { isTickedTask, numberValue, textValue } from '../../model/values';
 import type { ExportedAttachment, NoteForExport } from './exportNote';
 
 export function markdownFile(note: NoteForExport): string {
@@ -138,7 +139,8 @@ class MarkdownWriter {
       case 'paragraph':
         return `${this.inline(node)}\n`;
       case 'heading': {
-        const level = Number(node.attrs?.['level']) || 1;
+        // A peer's level is read within the six Markdown has.
+        const level = Math.min(6, Math.max(1, Math.trunc(numberValue(node.attrs?.['level'], 1))));
         return `${'#'.repeat(level)} ${this.inline(node)}\n`;
       }
       case 'blockquote': {
@@ -157,7 +159,7 @@ class MarkdownWriter {
         return this.list(children, depth, (_item, k) => `${k}. `);
       case 'taskList':
         return this.list(children, depth, (item) =>
-          isChecked(item.attrs?.['checked']) ? '- [x] ' : '- [ ] ',
+          isTickedTask(item.attrs?.['checked']) ? '- [x] ' : '- [ ] ',
         );
       case 'listItem':
       case 'taskItem':
@@ -221,10 +223,10 @@ class MarkdownWriter {
   }
 
   private attachment(attrs: Record<string, unknown>): string {
-    const label = String(attrs['name'] ?? '') || 'file';
-    const stored = this.attachments.get(String(attrs['id'] ?? ''));
+    const label = textValue(attrs['name']) || 'file';
+    const stored = this.attachments.get(textValue(attrs['id']));
     if (!stored) return `(${escapeMarkdown(label)})`;
-    const image = String(attrs['mime'] ?? '').startsWith('image/');
+    const image = textValue(attrs['mime']).startsWith('image/');
     return `${image ? '!' : ''}[${escapeMarkdown(label)}](${encodeURI(stored.path)})`;
   }
 
@@ -256,7 +258,7 @@ function markedText(run: JSONContent): string {
         text = `==${text}==`;
         break;
       case 'link': {
-        const href = String(mark.attrs?.['href'] ?? '');
+        const href = textValue(mark.attrs?.['href']);
         // A scheme the editor refuses (javascript:, data: and the like) is no link in the file
         // either, as the HTML and ENEX writers blank it: the text stays, as text.
         if (isAllowedUri(href)) text = `[${text}](${linkDestination(href)})`;
@@ -313,9 +315,4 @@ function plainText(node: JSONContent): string {
   if (node.type === 'text') return node.text ?? '';
   if (node.type === 'hardBreak') return '\n';
   return (node.content ?? []).map(plainText).join('');
-}
-
-/** Other clients may store the tick as the text "true". */
-function isChecked(value: unknown): boolean {
-  return value === true || value === 'true';
 }

@@ -11,9 +11,9 @@ import { addFile } from '../../files';
 import type { AttachmentInfo } from '../../files';
 import { notifyChange } from '../../model/changes';
 import { createNote } from '../../model/create';
-import { deleteNoteLocally } from '../../model/deleteNote';
 import { saveNote } from '../../model/saving';
-import { NOTE_STATE_LIMIT, TOO_LARGE_TO_IMPORT } from '../../sync/noteLimit';
+import { TOO_LARGE_TO_IMPORT } from '../../sync/noteLimit';
+import { fitsOnePush } from '../fitsOnePush';
 import type { ImportProgress, ImportResult } from '../importResult';
 import { archiveView, ArchiveRefused, noteFiles } from './archiveView';
 import { colourOf, isKeepNote, keepTime, objectsOf, textOf } from './keepNote';
@@ -98,6 +98,43 @@ async function importNote(
     keepTime(keep['createdTimestampUsec']) ??
     keepTime(keep['userEditedTimestampUsec']) ??
     Date.now();
+  const title = textOf(keep['title']);
+  const links = objectsOf(keep['annotations'])
+    .filter((annotation) => textOf(annotation['url']) !== '')
+    .map((annotation) => {
+      const url = textOf(annotation['url']);
+      return `<p><a href="${escapeHtml(url)}">${escapeHtml(textOf(annotation['title']) || url)}</a></p>`;
+    })
+    .join('');
+  const body = (doc: Y.Doc, infos: readonly AttachmentInfo[]): void => {
+    const placeholders = infos.map(attachmentHtml).join('');
+    if (checklist) {
+      doc.getArray('items').insert(0, list.map(checklistItem));
+      if (placeholders || links) htmlToBody(doc, placeholders + links);
+    } else {
+      const html = textOf(keep['textContentHtml']);
+      htmlToBody(
+        doc,
+        (html || textToParagraphs(textOf(keep['textContent']))) + placeholders + links,
+      );
+    }
+  };
+  // Measured with stand-ins for the stored files (their ids are as long), before anything is
+  // made: a note that could never reach the service is not made at all.
+  const standIns = kept.map((file) => ({
+    id: crypto.randomUUID(),
+    name: file.name || 'file',
+    mime: file.mime,
+    size: file.bytes.length,
+  }));
+  const fits = fitsOnePush((doc) => {
+    doc.getText('title').insert(0, title);
+    body(doc, standIns);
+  });
+  if (!fits) {
+    result.skipped.push(`${label}: ${TOO_LARGE_TO_IMPORT}`);
+    return;
+  }
   const note = createNote({
     kind: checklist ? 'list' : 'note',
     notebook,
@@ -110,7 +147,7 @@ async function importNote(
     binned: keep['isTrashed'] === true,
     created,
     // In place from the start, so a note whose files then fail to store is still named.
-    init: (doc) => doc.getText('title').insert(0, textOf(keep['title'])),
+    init: (doc) => doc.getText('title').insert(0, title),
   });
   const infos: AttachmentInfo[] = [];
   for (const file of kept) {
@@ -123,33 +160,7 @@ async function importNote(
     );
     result.files += 1;
   }
-  const placeholders = infos.map(attachmentHtml).join('');
-  const links = objectsOf(keep['annotations'])
-    .filter((annotation) => textOf(annotation['url']) !== '')
-    .map((annotation) => {
-      const url = textOf(annotation['url']);
-      return `<p><a href="${escapeHtml(url)}">${escapeHtml(textOf(annotation['title']) || url)}</a></p>`;
-    })
-    .join('');
-  changeNote(note, (doc) => {
-    if (checklist) {
-      doc.getArray('items').insert(0, list.map(checklistItem));
-      if (placeholders || links) htmlToBody(doc, placeholders + links);
-    } else {
-      const html = textOf(keep['textContentHtml']);
-      htmlToBody(
-        doc,
-        (html || textToParagraphs(textOf(keep['textContent']))) + placeholders + links,
-      );
-    }
-  });
-  // It could never reach the service, and would sit on this device alone.
-  if (note.state.byteLength > NOTE_STATE_LIMIT) {
-    await deleteNoteLocally(note.id);
-    result.files -= infos.length;
-    result.skipped.push(`${label}: ${TOO_LARGE_TO_IMPORT}`);
-    return;
-  }
+  changeNote(note, (doc) => body(doc, infos));
   note.edited = keepTime(keep['userEditedTimestampUsec']) ?? created;
   saveNote(note);
   notifyChange({ note: note.id });
