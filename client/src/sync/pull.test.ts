@@ -10,7 +10,7 @@ import { kvGet, loadAll, putNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { toBase64 } from './base64';
 import { setSyncHandlers } from './engine/handlers';
-import { runSync } from './engine/run';
+import { isSyncRunning, runSync } from './engine/run';
 import { syncStatus } from './engine/status';
 import {
   closeClient,
@@ -212,6 +212,29 @@ describe('pages', () => {
     expect(await kvGet('cursor')).toBe('50');
     await runSync();
     expect(service.requests[50]!.path).toBe('/api/sync?since=50');
+  });
+
+  it('goes on at once from where a run stopped until every page is in, missing no note', async () => {
+    // Three runs' worth of pages, a note each: the runs after the first come by themselves.
+    const last = 2 * 50 + 20;
+    const service = fakeService({
+      pull: (since) => {
+        const index = Number(since);
+        return {
+          ...emptyPage(String(index + 1)),
+          notes: [entry(`n${index}`, { full: true, updates: [titleUpdate(`Note ${index}`)] })],
+          more: index + 1 < last,
+        };
+      },
+    });
+    await runSync();
+    await vi.waitFor(async () => expect(await kvGet('cursor')).toBe(String(last)));
+    await vi.waitFor(() => expect(isSyncRunning()).toBe(false));
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(service.calls().filter((call) => call.startsWith('GET /api/sync'))).toHaveLength(last);
+    await loadAll();
+    expect(noteMap.size).toBe(last);
+    expect(titleOf(noteMap.get(`n${last - 1}`)!.state)).toBe(`Note ${last - 1}`);
   });
 
   it('stores the cursor only after the records it covers', async () => {

@@ -31,11 +31,15 @@ export const PULL_REDRAW_MS = 1000;
  */
 export const PULL_REDRAW_GROWTH = 3;
 
-export async function pull(): Promise<void> {
+/**
+ * Takes in the pages after the stored cursor, at most `PULL_PAGES` of them. Answers true when
+ * it stopped there with more pages to come.
+ */
+export async function pull(): Promise<boolean> {
   const started = performance.now();
   let heldSince = started;
   let release = holdChanges();
-  let writes: { stored: Promise<void> };
+  let writes: { stored: Promise<void>; more: boolean };
   try {
     writes = await pullPages(() => {
       const now = performance.now();
@@ -50,6 +54,7 @@ export async function pull(): Promise<void> {
     release();
   }
   await writes.stored;
+  return writes.more;
 }
 
 /**
@@ -57,9 +62,9 @@ export async function pull(): Promise<void> {
  * stored while the next ones are taken in: the web view stores them beside the script thread,
  * which would wait for it otherwise, and the documents of many new notes are read by a worker.
  * Answers once the last page is taken in and handed to the web view to store, with the storing
- * of them all.
+ * of them all and whether the service has more after the last page read.
  */
-async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void> }> {
+async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void>; more: boolean }> {
   const documents = new NewDocuments();
   // Each page's new notes go to the worker as soon as the page comes.
   const fetchRead = (since: string): Promise<ReadPage> => {
@@ -69,6 +74,7 @@ async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void>
   };
   let next = fetchRead(currentCursor());
   const writes = new PageWrites();
+  let more = false;
   try {
     for (let pages = 0; pages < PULL_PAGES; pages++) {
       const { page, read: reading } = await next;
@@ -98,7 +104,8 @@ async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void>
       }
       if (page.invites === true) syncHandlers.invites();
       writes.add(pageNotes(page.notes.map((entry) => entry.id)), notebookWrites, page.cursor);
-      if (page.more !== true) break;
+      more = page.more === true;
+      if (!more) break;
       pageTaken();
     }
     await writes.handedOver();
@@ -110,7 +117,7 @@ async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void>
   }
   const stored = writes.settled();
   stored.catch(() => undefined);
-  return { stored };
+  return { stored, more };
 }
 
 /** The notes of a page still here, once each, their scheduled saves cancelled. */
