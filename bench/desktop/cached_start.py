@@ -130,7 +130,8 @@ def measure(bench, count, memory=True):
 
 def search_keystrokes(desktop, count):
     with open(SEARCH_TYPING, encoding="utf-8") as script:
-        typed = desktop.evaluate(f"{script.read()}\nwindow.__searchTyping({json.dumps(SEARCH_WORDS)})")
+        typed = desktop.evaluate(f"{script.read()}\nwindow.__searchTyping({json.dumps(SEARCH_WORDS)})",
+                                 timeout=600)
     drawn = [k["drawn"] for k in typed["keystrokes"]]
     return [
         Figure(f"search keystroke over {count} notes, list redrawn, median", median_of(drawn), "ms", None, 16,

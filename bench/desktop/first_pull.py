@@ -24,14 +24,33 @@ PAGE_MARKS = """(() => {
 })()"""
 
 
+# The sync button's state; and when it last turned "synced", by the page's clock, which a run
+# does once its pull's writes have committed: an observer put in place on the page's first look.
+SYNC_STATE = """(() => {
+  const button = () => document.querySelector('[data-state]');
+  if (window.__syncedAt === undefined) {
+    window.__syncedAt = null;
+    new MutationObserver(() => {
+      if (button()?.dataset.state === 'synced') window.__syncedAt ??= performance.now();
+      else window.__syncedAt = null;
+    }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-state'] });
+  }
+  return button()?.dataset.state ?? null;
+})()"""
+
+
 def wait_pulled(desktop, database, cursor, timeout):
-    """Waits for the store to hold `cursor`; answers the wall-clock time it was seen."""
+    """Waits for the store to hold `cursor`; answers the wall-clock time it was stored. The store
+    is read only once a run has ended: a read of the cursor every few milliseconds would be a
+    transaction beside each of the pull's writes, which share its store, and hold them up."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         try:
-            seen = page_bench(desktop, f"cursor({database!r})")
-            if seen == cursor:
-                return time.time()
+            if desktop.evaluate(SYNC_STATE) == "synced":
+                seen = time.time()
+                if page_bench(desktop, f"cursor({database!r})") == cursor:
+                    marks = desktop.evaluate("[performance.timeOrigin, window.__syncedAt ?? null]")
+                    return (marks[0] + marks[1]) / 1000 if marks[1] is not None else seen
         except AssertionError:
             pass  # the page is reloading
         except websocket.WebSocketTimeoutException:
@@ -55,7 +74,7 @@ def signed_in_and_pulled(bench, token, database, cursor, during=None):
 
     def reached():
         try:
-            return page_bench(desktop, f"cursor({database!r})") == cursor
+            return desktop.evaluate(SYNC_STATE) == "synced" and page_bench(desktop, f"cursor({database!r})") == cursor
         except (AssertionError, websocket.WebSocketTimeoutException):
             return False
 

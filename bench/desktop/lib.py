@@ -159,8 +159,18 @@ class Desktop:
     def pid(self):
         return self.program.proc.pid
 
-    def evaluate(self, expression, await_promise=False):
-        return self.program.evaluate(expression, await_promise=await_promise)
+    def evaluate(self, expression, await_promise=False, timeout=None):
+        """`timeout` (s), when longer than the inspector's usual wait, is for work over tens of
+        thousands of notes."""
+        socket = self.program._socket
+        usual = socket.gettimeout() if socket else None
+        if timeout and socket:
+            socket.settimeout(timeout)
+        try:
+            return self.program.evaluate(expression, await_promise=await_promise)
+        finally:
+            if timeout and socket:
+                socket.settimeout(usual)
 
     def wait_page(self, expression, timeout=60.0, interval=0.05):
         return wait_for(lambda: self.evaluate(expression), timeout=timeout, interval=interval, what=expression)
@@ -293,18 +303,8 @@ window.__bench = window.__bench || (() => {
 
 
 def page_bench(desktop, call, timeout=None):
-    """Runs `call` (an expression on the page's `__bench` helpers) and answers its value; a
-    `timeout` (s) longer than the inspector's usual wait is for the reads and writes of tens of
-    thousands of records."""
-    socket = desktop.program._socket
-    usual = socket.gettimeout() if socket else None
-    if timeout and socket:
-        socket.settimeout(timeout)
-    try:
-        return desktop.evaluate(f"{IDB_HELPERS}\nwindow.__bench.{call}", await_promise=True)
-    finally:
-        if timeout and socket:
-            socket.settimeout(usual)
+    """Runs `call` (an expression on the page's `__bench` helpers) and answers its value."""
+    return desktop.evaluate(f"{IDB_HELPERS}\nwindow.__bench.{call}", await_promise=True, timeout=timeout)
 
 
 def database_of(sub):
