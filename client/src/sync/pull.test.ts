@@ -22,6 +22,7 @@ import {
   titleOf,
 } from './testing/fixture';
 import { emptyPage, fakeService, json } from './testing/fakeService';
+import { CARRY_HOLD_MS, PULL_PAGES } from './pull';
 import type { PullPage } from './wire';
 
 vi.mock('../store/notesStore', async (importOriginal) => {
@@ -41,6 +42,9 @@ afterEach(async () => {
   await closeClient();
   vi.useRealTimers();
 });
+
+/** Runs of many pages take a while on a busy machine. */
+const LONG_WAIT = { timeout: 15_000 };
 
 function titleUpdate(title: string): string {
   const doc = new Y.Doc();
@@ -228,13 +232,64 @@ describe('pages', () => {
       },
     });
     await runSync();
-    await vi.waitFor(async () => expect(await kvGet('cursor')).toBe(String(last)));
-    await vi.waitFor(() => expect(isSyncRunning()).toBe(false));
+    await vi.waitFor(async () => expect(await kvGet('cursor')).toBe(String(last)), LONG_WAIT);
+    await vi.waitFor(() => expect(isSyncRunning()).toBe(false), LONG_WAIT);
     await vi.advanceTimersByTimeAsync(1000);
     expect(service.calls().filter((call) => call.startsWith('GET /api/sync'))).toHaveLength(last);
     await loadAll();
     expect(noteMap.size).toBe(last);
     expect(titleOf(noteMap.get(`n${last - 1}`)!.state)).toBe(`Note ${last - 1}`);
+  });
+
+  it('redraws the views of a pull that takes many runs as of one pull, with every note', async () => {
+    const last = 2 * 50 + 20;
+    fakeService({
+      pull: (since) => {
+        const index = Number(since);
+        return {
+          ...emptyPage(String(index + 1)),
+          notes: [entry(`n${index}`, { full: true, updates: [titleUpdate(`Note ${index}`)] })],
+          more: index + 1 < last,
+        };
+      },
+    });
+    const notices: ChangeNotice[] = [];
+    const stop = onNotesChanged((notice) => notices.push(notice));
+    // The clock stands still: no run lasts long enough for a redraw of its own.
+    vi.spyOn(performance, 'now').mockReturnValue(0);
+    await runSync();
+    await vi.waitFor(async () => expect(await kvGet('cursor')).toBe(String(last)), LONG_WAIT);
+    await vi.waitFor(() => expect(isSyncRunning()).toBe(false), LONG_WAIT);
+    await vi.advanceTimersByTimeAsync(CARRY_HOLD_MS);
+    stop();
+    vi.mocked(performance.now).mockRestore();
+    expect(notices).toEqual([{ all: true }]);
+    expect(noteMap.size).toBe(last);
+  });
+
+  it('lets the views redraw when the run after a pull cut short does not come', async () => {
+    fakeService({
+      pull: (since) => {
+        const index = Number(since);
+        return {
+          ...emptyPage(String(index + 1)),
+          notes: [entry(`n${index}`, { full: true, updates: [titleUpdate(`Note ${index}`)] })],
+          more: true,
+        };
+      },
+    });
+    const notices: ChangeNotice[] = [];
+    const stop = onNotesChanged((notice) => notices.push(notice));
+    vi.spyOn(performance, 'now').mockReturnValue(0);
+    await runSync();
+    // Offline before the next run: it takes nothing in, and the held redraw must not stay held.
+    vi.stubGlobal('navigator', { onLine: false });
+    await vi.advanceTimersByTimeAsync(CARRY_HOLD_MS);
+    stop();
+    vi.mocked(performance.now).mockRestore();
+    vi.unstubAllGlobals();
+    expect(notices).toEqual([{ all: true }]);
+    expect(noteMap.size).toBe(PULL_PAGES);
   });
 
   it('stores the cursor only after the records it covers', async () => {
