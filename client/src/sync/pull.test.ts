@@ -43,13 +43,35 @@ afterEach(async () => {
   vi.useRealTimers();
 });
 
-/** Runs of many pages take a while on a busy machine. */
-const LONG_WAIT = { timeout: 15_000 };
-
 function titleUpdate(title: string): string {
   const doc = new Y.Doc();
   doc.getText('title').insert(0, title);
   return toBase64(Y.encodeStateAsUpdate(doc));
+}
+
+/** Runs of many pages take a while on a busy machine. */
+const LONG_WAIT = { timeout: 15_000 };
+
+/** Pages for three runs, the last one short: the runs after the first come by themselves. */
+const RUNS_OF_PAGES = 2 * PULL_PAGES + 20;
+
+/** Pages of one new note each, `count` of them before the last says there are no more. */
+function notePages(count: number): (since: string) => PullPage {
+  return (since) => {
+    const index = Number(since);
+    return {
+      ...emptyPage(String(index + 1)),
+      notes: [entry(`n${index}`, { full: true, updates: [titleUpdate(`Note ${index}`)] })],
+      more: index + 1 < count,
+    };
+  };
+}
+
+/** Waits until the cursor of the last of `count` pages is stored and the runs have ended. */
+async function pulledThrough(count: number): Promise<void> {
+  await vi.waitFor(async () => expect(await kvGet('cursor')).toBe(String(count)), LONG_WAIT);
+  await vi.waitFor(() => expect(isSyncRunning()).toBe(false), LONG_WAIT);
+  await vi.advanceTimersByTimeAsync(CARRY_HOLD_MS);
 }
 
 function pages(...list: Partial<PullPage>[]): (since: string) => PullPage {
@@ -219,77 +241,40 @@ describe('pages', () => {
   });
 
   it('goes on at once from where a run stopped until every page is in, missing no note', async () => {
-    // Three runs' worth of pages, a note each: the runs after the first come by themselves.
-    const last = 2 * 50 + 20;
-    const service = fakeService({
-      pull: (since) => {
-        const index = Number(since);
-        return {
-          ...emptyPage(String(index + 1)),
-          notes: [entry(`n${index}`, { full: true, updates: [titleUpdate(`Note ${index}`)] })],
-          more: index + 1 < last,
-        };
-      },
-    });
+    const service = fakeService({ pull: notePages(RUNS_OF_PAGES) });
     await runSync();
-    await vi.waitFor(async () => expect(await kvGet('cursor')).toBe(String(last)), LONG_WAIT);
-    await vi.waitFor(() => expect(isSyncRunning()).toBe(false), LONG_WAIT);
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(service.calls().filter((call) => call.startsWith('GET /api/sync'))).toHaveLength(last);
+    await pulledThrough(RUNS_OF_PAGES);
+    expect(service.calls().filter((call) => call.startsWith('GET /api/sync'))).toHaveLength(
+      RUNS_OF_PAGES,
+    );
     await loadAll();
-    expect(noteMap.size).toBe(last);
-    expect(titleOf(noteMap.get(`n${last - 1}`)!.state)).toBe(`Note ${last - 1}`);
+    expect(noteMap.size).toBe(RUNS_OF_PAGES);
+    const last = noteMap.get(`n${RUNS_OF_PAGES - 1}`)!;
+    expect(titleOf(last.state)).toBe(`Note ${RUNS_OF_PAGES - 1}`);
   });
 
-  it('redraws the views of a pull that takes many runs as of one pull, with every note', async () => {
-    const last = 2 * 50 + 20;
-    fakeService({
-      pull: (since) => {
-        const index = Number(since);
-        return {
-          ...emptyPage(String(index + 1)),
-          notes: [entry(`n${index}`, { full: true, updates: [titleUpdate(`Note ${index}`)] })],
-          more: index + 1 < last,
-        };
-      },
-    });
+  it.each([
+    ['redraws the views of a pull that takes many runs as of one pull', RUNS_OF_PAGES, false],
+    ['lets the views redraw when the run after a pull cut short does not come', Infinity, true],
+  ])('%s, with every note taken in', async (_case, pageCount, offlineAfterFirst) => {
+    fakeService({ pull: notePages(pageCount) });
     const notices: ChangeNotice[] = [];
     const stop = onNotesChanged((notice) => notices.push(notice));
     // The clock stands still: no run lasts long enough for a redraw of its own.
     vi.spyOn(performance, 'now').mockReturnValue(0);
     await runSync();
-    await vi.waitFor(async () => expect(await kvGet('cursor')).toBe(String(last)), LONG_WAIT);
-    await vi.waitFor(() => expect(isSyncRunning()).toBe(false), LONG_WAIT);
-    await vi.advanceTimersByTimeAsync(CARRY_HOLD_MS);
-    stop();
-    vi.mocked(performance.now).mockRestore();
-    expect(notices).toEqual([{ all: true }]);
-    expect(noteMap.size).toBe(last);
-  });
-
-  it('lets the views redraw when the run after a pull cut short does not come', async () => {
-    fakeService({
-      pull: (since) => {
-        const index = Number(since);
-        return {
-          ...emptyPage(String(index + 1)),
-          notes: [entry(`n${index}`, { full: true, updates: [titleUpdate(`Note ${index}`)] })],
-          more: true,
-        };
-      },
-    });
-    const notices: ChangeNotice[] = [];
-    const stop = onNotesChanged((notice) => notices.push(notice));
-    vi.spyOn(performance, 'now').mockReturnValue(0);
-    await runSync();
-    // Offline before the next run: it takes nothing in, and the held redraw must not stay held.
-    vi.stubGlobal('navigator', { onLine: false });
-    await vi.advanceTimersByTimeAsync(CARRY_HOLD_MS);
+    if (offlineAfterFirst) {
+      // The next run takes nothing in, and the held redraw must not stay held.
+      vi.stubGlobal('navigator', { onLine: false });
+      await vi.advanceTimersByTimeAsync(CARRY_HOLD_MS);
+    } else {
+      await pulledThrough(pageCount);
+    }
     stop();
     vi.mocked(performance.now).mockRestore();
     vi.unstubAllGlobals();
     expect(notices).toEqual([{ all: true }]);
-    expect(noteMap.size).toBe(PULL_PAGES);
+    expect(noteMap.size).toBe(offlineAfterFirst ? PULL_PAGES : pageCount);
   });
 
   it('stores the cursor only after the records it covers', async () => {
