@@ -7,7 +7,7 @@ Entries: pull-1000, pull-10000, start-10000 (cached start, PSS and search keystr
 at 30,000 notes, save-50 (and save-50-numbers for the old way of sending bytes), keystroke (typing
 in a long note, and opening it); all of these but save-50-numbers when none is named. On demand,
 as they take many minutes: pull-100000, start-100000 and typing-pull-100000 (search keystrokes
-typed during a first pull of 100,000 notes):
+typed during a first pull of 100,000 notes; typing-pull-30000 the same with 30,000):
 
     BENCH_DESKTOP="pull-100000 start-100000 typing-pull-100000" make bench
 
@@ -33,6 +33,7 @@ ENTRIES = {
     "start-30000": lambda bench: cached_start.measure(bench, 30_000),
     "pull-100000": lambda bench: first_pull.measure(bench, 100_000, keep=True),
     "start-100000": lambda bench: cached_start.measure(bench, 100_000),
+    "typing-pull-30000": lambda bench: first_pull.measure(bench, 30_000, during=typing_during_pull.measure_while),
     "typing-pull-100000": lambda bench: first_pull.measure(bench, 100_000, during=typing_during_pull.measure_while),
     "save-50": lambda bench: save_file.measure(bench, 50),
     "save-50-numbers": lambda bench: save_file.measure(bench, 50, form="numbers"),
