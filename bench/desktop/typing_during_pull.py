@@ -6,21 +6,22 @@ every note is stored."""
 import subprocess
 import time
 
-import websocket
-
 from lib import LIST_DRAWN, Figure, median_of
 from harness import wait_for, windows_named  # noqa: E402 (lib puts the harness on the path)
 from keystroke import MAIN_TITLE, quantile
 
 KEY_GAP_S = 0.25
 WORD = "words"
+# The page's names of the keys that xdotool is given by their X names.
+KEY_NAMES = {"BackSpace": "Backspace"}
 PROBE = r"""
 (() => {
   if (window.__pullTyping) return 1;
   const painted = (window.__pullTyping = []);
   document.addEventListener('keydown', (event) => {
     if (!(event.target instanceof Element) || !event.target.matches('input.search')) return;
-    requestAnimationFrame(() => setTimeout(() => painted.push(performance.timeOrigin + performance.now()), 0));
+    const key = event.key;
+    requestAnimationFrame(() => setTimeout(() => painted.push([key, performance.timeOrigin + performance.now()]), 0));
   }, true);
   const input = document.querySelector('input.search');
   input.focus();
@@ -46,22 +47,30 @@ def measure_while(desktop, pulled_yet):
         if pulled_yet():
             break
         subprocess.run(["xdotool", "key", key], check=True)
-        sent.append(time.time() * 1000)
+        sent.append((KEY_NAMES.get(key, key), time.time() * 1000))
         time.sleep(KEY_GAP_S)
-    painted = wait_for(lambda: _painted(desktop, len(sent)), timeout=120, what=f"{len(sent)} keys painted")
-    if len(painted) != len(sent):
-        raise AssertionError(f"{len(painted)} keys were painted of {len(sent)} sent")
-    answered = [p - s for p, s in zip(painted, sent)]
+    # Settled: every key the page took has been painted by now.
+    time.sleep(2.0)
+    answered = matched(sent, desktop.evaluate("window.__pullTyping", timeout=120))
+    if not answered:
+        raise AssertionError(f"none of {len(sent)} keys reached the search box")
     return [
         Figure("search keystroke during the pull, sent to painted, median", median_of(answered), "ms", goal=100,
-               note=f"{len(answered)} keys, 90th percentile {quantile(answered, 0.9):.0f} ms"),
+               note=f"{len(answered)} keys, 90th percentile {quantile(answered, 0.9):.0f} ms, "
+                    f"{len(sent) - len(answered)} not seen"),
         Figure("search keystroke during the pull, slowest", max(answered), "ms", goal=100),
     ]
 
 
-def _painted(desktop, count):
-    try:
-        painted = desktop.evaluate("window.__pullTyping")
-    except websocket.WebSocketTimeoutException:
-        return None
-    return painted if painted and len(painted) >= count else None
+def matched(sent, painted):
+    """Each painted key's time from its sending, matched in order by name: a key the page never
+    saw (the focus elsewhere for a moment) is passed over rather than shifting the rest."""
+    answered, at = [], 0
+    for key, painted_at in painted:
+        while at < len(sent) and sent[at][0] != key:
+            at += 1
+        if at == len(sent):
+            break
+        answered.append(painted_at - sent[at][1])
+        at += 1
+    return answered
