@@ -7,10 +7,8 @@ import json
 import os
 import time
 
-from lib import (drain, Figure, LIST_DRAWN, database_of, median_of, page_bench, pss_by_mapping, pss_by_process,
+from lib import (bare_program, Figure, LIST_DRAWN, database_of, median_of, page_bench, pss_by_mapping, pss_by_process,
                  smaps_total, web_process)
-import harness  # noqa: E402 (lib puts the functional tests' folder on the path)
-from harness import Profile  # noqa: E402
 
 SETTLE_S = 2.0
 # One start is one sample, and starts vary by tens of milliseconds: the figure is a median.
@@ -39,9 +37,6 @@ WATCH_LIST = """(() => {
   }).observe(document, { childList: true, subtree: true });
   return 'watching';
 })()"""
-# The bare program has no bridge and no account: its page is settled once the client has put
-# its own screen in place of the boot splash.
-BARE_READY = "!!(document.getElementById('app') && !document.querySelector('#app > .boot'))"
 
 
 def filled_profile(bench, count):
@@ -97,9 +92,10 @@ def measure(bench, count, memory=True):
                 # as garbage until the script heap is next collected, which an idle page may not
                 # do for minutes (three of them once added some 190 MiB).
                 ours = memory_figures(desktop.pid, desktop.program) if memory else None
-            floors.extend(page_bench(desktop, f"timeGetAll({database!r}, 'notes')")["ms"] / 1000
+            floors.extend(page_bench(desktop, f"timeGetAll({database!r}, 'notes')", timeout=600)["ms"] / 1000
                           for _ in range(FLOORS_PER_START))
             if run == STARTS - 1:
+                records = page_bench(desktop, f"recordsSize({database!r}, 'notes')", timeout=600)["bytes"] / 2**20
                 # The floor's reads just before left two copies of every record as garbage, which
                 # a person's page does not hold: collected first, as the memory figures do.
                 collect_garbage(desktop.program)
@@ -118,17 +114,24 @@ def measure(bench, count, memory=True):
     if ours:
         # Alone, as the program was: what the two share is split between them while both run.
         bare = bare_memory(bench)
+        # The bare program's own measure holds at 10,000 notes; beyond, what the notes add is set
+        # against their records' own size.
+        goal = 1.25 if count <= 10_000 else None
         figures.append(Figure(f"PSS of all processes with {count} notes, settled", ours["pss"], "MiB",
-                              bare["pss"], 1.25, f"{ours['detail']}; bare: {bare['detail']}"))
+                              bare["pss"], goal, f"{ours['detail']}; bare: {bare['detail']}"))
         figures.append(Figure(f"PSS with {count} notes after a full collection", ours["collected"], "MiB",
-                              bare["collected"], 1.25,
+                              bare["collected"], goal,
                               f"anonymous memory {ours['anonymous']:.0f} MiB, bare {bare['anonymous']:.0f} MiB"))
+        for state, key in (("settled", "pss"), ("after a full collection", "collected")):
+            figures.append(Figure(f"memory above the bare program, {state}", ours[key] - bare[key], "MiB",
+                                  records, 1.5, f"floor: the {count} records' own size"))
     return figures
 
 
 def search_keystrokes(desktop, count):
     with open(SEARCH_TYPING, encoding="utf-8") as script:
-        typed = desktop.evaluate(f"{script.read()}\nwindow.__searchTyping({json.dumps(SEARCH_WORDS)})")
+        typed = desktop.evaluate(f"{script.read()}\nwindow.__searchTyping({json.dumps(SEARCH_WORDS)})",
+                                 timeout=600)
     drawn = [k["drawn"] for k in typed["keystrokes"]]
     return [
         Figure(f"search keystroke over {count} notes, list redrawn, median", median_of(drawn), "ms", None, 16,
@@ -165,14 +168,5 @@ def memory_figures(pid, program):
 
 def bare_memory(bench):
     """The bare WebKitGTK program showing the same page, measured as the program is."""
-    profile = Profile()
-    harness.BINARY = bench.bare_binary
-    program = harness.Program(profile)
-    drain(program.proc)
-    try:
-        program.connect()
-        harness.wait_for(lambda: program.evaluate(BARE_READY), timeout=60, what="the bare program's page")
+    with bare_program(bench) as program:
         return memory_figures(program.proc.pid, program)
-    finally:
-        program.stop()
-        profile.remove()

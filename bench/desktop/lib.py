@@ -6,6 +6,7 @@ The whole run goes under scripts/run-xvfb (a virtual display and a private sessi
 program gets its own HOME and XDG folders. The program is a development build whose notes
 service is http://127.0.0.1:<port>, compiled in (scripts/bench builds it).
 """
+import contextlib
 import json
 import os
 import signal
@@ -14,6 +15,8 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.error
+import urllib.parse
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -78,6 +81,25 @@ class NotesService:
         """A session token for the account, as development sign-in hands one out."""
         return self.call(None, "POST", "/api/auth/app", {"as": sub, "device": "benchmark"})["token"]
 
+    def new_account(self, name):
+        """Makes an account through the service's own sign-up page and answers its sub."""
+        form = urllib.parse.urlencode({"name": name, "email": f"{name}@example.test"}).encode()
+        request = urllib.request.Request(self.origin + "/auth/signup", data=form, method="POST")
+        request.add_header("Content-Type", "application/x-www-form-urlencoded")
+
+        class Keep(urllib.request.HTTPRedirectHandler):
+            def redirect_request(self, *args, **kwargs):
+                return None  # the cookie comes with the redirect itself
+
+        try:
+            response = urllib.request.build_opener(Keep).open(request, timeout=60)
+        except urllib.error.HTTPError as redirect:
+            response = redirect
+        cookie = response.headers["Set-Cookie"].split(";", 1)[0]
+        me = urllib.request.Request(self.origin + "/api/me", headers={"Cookie": cookie})
+        with urllib.request.urlopen(me, timeout=60) as answer:
+            return json.loads(answer.read())["sub"]
+
     def seed(self, token, count):
         """Another device of the account pushes `count` notes (a title and two paragraphs each)."""
         out = subprocess.run(["node", os.path.join(HERE, "seed.mjs"), self.origin, token, str(count)],
@@ -137,8 +159,18 @@ class Desktop:
     def pid(self):
         return self.program.proc.pid
 
-    def evaluate(self, expression, await_promise=False):
-        return self.program.evaluate(expression, await_promise=await_promise)
+    def evaluate(self, expression, await_promise=False, timeout=None):
+        """`timeout` (s), when longer than the inspector's usual wait, is for work over tens of
+        thousands of notes."""
+        socket = self.program._socket
+        usual = socket.gettimeout() if socket else None
+        if timeout and socket:
+            socket.settimeout(timeout)
+        try:
+            return self.program.evaluate(expression, await_promise=await_promise)
+        finally:
+            if timeout and socket:
+                socket.settimeout(usual)
 
     def wait_page(self, expression, timeout=60.0, interval=0.05):
         return wait_for(lambda: self.evaluate(expression), timeout=timeout, interval=interval, what=expression)
@@ -157,6 +189,27 @@ SIGN_IN_SCREEN = "[...document.querySelectorAll('button')].some(b => /^Sign in/.
 
 # The note list is drawn once a note's card is in it; the stand-in list draws all cards at once.
 LIST_DRAWN = "!!document.querySelector('#app main .card[data-id]')"
+
+# The bare program has no bridge and no account: its page is settled once the client has put
+# its own screen in place of the boot splash.
+BARE_READY = "!!(document.getElementById('app') && !document.querySelector('#app > .boot'))"
+
+
+@contextlib.contextmanager
+def bare_program(bench):
+    """The bare WebKitGTK program showing the same page, in a profile of its own, its page
+    settled."""
+    profile = Profile()
+    harness.BINARY = bench.bare_binary
+    program = harness.Program(profile)
+    drain(program.proc)
+    try:
+        program.connect()
+        wait_for(lambda: program.evaluate(BARE_READY), timeout=60, what="the bare program's page")
+        yield program
+    finally:
+        program.stop()
+        profile.remove()
 
 
 def sign_in_page(desktop, token):
@@ -212,6 +265,22 @@ window.__bench = window.__bench || (() => {
       const records = await request(db.transaction(store).objectStore(store).getAll());
       return { ms: performance.now() - start, records: records.length };
     },
+    /**
+     * The records' own size in bytes: their byte arrays as they are, everything else as the
+     * JSON text of it in UTF-8.
+     */
+    async recordsSize(name, store) {
+      const records = await request((await open(name)).transaction(store).objectStore(store).getAll());
+      const encoder = new TextEncoder();
+      let bytes = 0;
+      const bytesApart = (_, value) => {
+        if (!(value instanceof Uint8Array)) return value;
+        bytes += value.byteLength;
+        return 0;
+      };
+      for (const record of records) bytes += encoder.encode(JSON.stringify(record, bytesApart)).byteLength;
+      return { bytes, records: records.length };
+    },
     /** Puts the records of `store` again into a database of their own, `per` to a transaction. */
     async timePuts(name, store, per) {
       const records = await request((await open(name)).transaction(store).objectStore(store).getAll());
@@ -233,9 +302,9 @@ window.__bench = window.__bench || (() => {
 """
 
 
-def page_bench(desktop, call):
+def page_bench(desktop, call, timeout=None):
     """Runs `call` (an expression on the page's `__bench` helpers) and answers its value."""
-    return desktop.evaluate(f"{IDB_HELPERS}\nwindow.__bench.{call}", await_promise=True)
+    return desktop.evaluate(f"{IDB_HELPERS}\nwindow.__bench.{call}", await_promise=True, timeout=timeout)
 
 
 def database_of(sub):
@@ -390,7 +459,8 @@ class Bench:
     def account(self, count):
         """(sub, token) of an account holding exactly `count` notes."""
         if count not in self._accounts:
-            sub = self._free.pop()
+            # The service starts with three accounts; more are made as a person would.
+            sub = self._free.pop() if self._free else self.service.new_account(f"bench{len(self._accounts)}")
             token = self.service.sign_in(sub)
             self.service.seed(token, count)
             self._accounts[count] = (sub, token)

@@ -3,9 +3,15 @@ view in the same run. Run by scripts/bench under a virtual display and a private
 
     python3 bench/desktop/run.py <program> <bare program> <service port> [entry ...]
 
-Entries: pull-1000, pull-10000, start-10000 (cached start and PSS), save-50 (and save-50-numbers
-for the old way of sending bytes), keystroke (typing in a long note, and opening it); all but
-save-50-numbers when none is named.
+Entries: pull-1000, pull-10000, start-10000 (cached start, PSS and search keystrokes), the same
+at 30,000 notes, save-50 (and save-50-numbers for the old way of sending bytes), keystroke (typing
+in a long note, and opening it); all of these but save-50-numbers when none is named. On demand,
+as they take many minutes: pull-100000, start-100000 and typing-pull-100000 (search keystrokes
+typed during a first pull of 100,000 notes; typing-pull-30000 the same with 30,000):
+
+    BENCH_DESKTOP="pull-100000 start-100000 typing-pull-100000" make bench
+
+Each account is seeded once per run, before its first entry's measured time.
 """
 import os
 import shutil
@@ -16,17 +22,24 @@ import cached_start
 import first_pull
 import keystroke
 import save_file
+import typing_during_pull
 from lib import Bench, NotesService, report
 
 ENTRIES = {
     "pull-1000": lambda bench: first_pull.measure(bench, 1000),
     "pull-10000": lambda bench: first_pull.measure(bench, 10_000, keep=True),
     "start-10000": lambda bench: cached_start.measure(bench, 10_000),
+    "pull-30000": lambda bench: first_pull.measure(bench, 30_000, keep=True),
+    "start-30000": lambda bench: cached_start.measure(bench, 30_000),
+    "pull-100000": lambda bench: first_pull.measure(bench, 100_000, keep=True),
+    "start-100000": lambda bench: cached_start.measure(bench, 100_000),
+    "typing-pull-30000": lambda bench: first_pull.measure(bench, 30_000, during=typing_during_pull.measure_while),
+    "typing-pull-100000": lambda bench: first_pull.measure(bench, 100_000, during=typing_during_pull.measure_while),
     "save-50": lambda bench: save_file.measure(bench, 50),
     "save-50-numbers": lambda bench: save_file.measure(bench, 50, form="numbers"),
     "keystroke": keystroke.measure,
 }
-DEFAULT = ["pull-1000", "pull-10000", "start-10000", "save-50", "keystroke"]
+DEFAULT = ["pull-1000", "pull-10000", "start-10000", "pull-30000", "start-30000", "save-50", "keystroke"]
 
 
 def main():

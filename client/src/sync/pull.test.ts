@@ -10,7 +10,7 @@ import { kvGet, loadAll, putNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { toBase64 } from './base64';
 import { setSyncHandlers } from './engine/handlers';
-import { runSync } from './engine/run';
+import { isSyncRunning, runSync } from './engine/run';
 import { syncStatus } from './engine/status';
 import {
   closeClient,
@@ -22,6 +22,7 @@ import {
   titleOf,
 } from './testing/fixture';
 import { emptyPage, fakeService, json } from './testing/fakeService';
+import { CARRY_HOLD_MS, PULL_PAGES } from './pull';
 import type { PullPage } from './wire';
 
 vi.mock('../store/notesStore', async (importOriginal) => {
@@ -46,6 +47,31 @@ function titleUpdate(title: string): string {
   const doc = new Y.Doc();
   doc.getText('title').insert(0, title);
   return toBase64(Y.encodeStateAsUpdate(doc));
+}
+
+/** Runs of many pages take a while on a busy machine. */
+const LONG_WAIT = { timeout: 15_000 };
+
+/** Pages for three runs, the last one short: the runs after the first come by themselves. */
+const RUNS_OF_PAGES = 2 * PULL_PAGES + 20;
+
+/** Pages of one new note each, `count` of them before the last says there are no more. */
+function notePages(count: number): (since: string) => PullPage {
+  return (since) => {
+    const index = Number(since);
+    return {
+      ...emptyPage(String(index + 1)),
+      notes: [entry(`n${index}`, { full: true, updates: [titleUpdate(`Note ${index}`)] })],
+      more: index + 1 < count,
+    };
+  };
+}
+
+/** Waits until the cursor of the last of `count` pages is stored and the runs have ended. */
+async function pulledThrough(count: number): Promise<void> {
+  await vi.waitFor(async () => expect(await kvGet('cursor')).toBe(String(count)), LONG_WAIT);
+  await vi.waitFor(() => expect(isSyncRunning()).toBe(false), LONG_WAIT);
+  await vi.advanceTimersByTimeAsync(CARRY_HOLD_MS);
 }
 
 function pages(...list: Partial<PullPage>[]): (since: string) => PullPage {
@@ -212,6 +238,43 @@ describe('pages', () => {
     expect(await kvGet('cursor')).toBe('50');
     await runSync();
     expect(service.requests[50]!.path).toBe('/api/sync?since=50');
+  });
+
+  it('goes on at once from where a run stopped until every page is in, missing no note', async () => {
+    const service = fakeService({ pull: notePages(RUNS_OF_PAGES) });
+    await runSync();
+    await pulledThrough(RUNS_OF_PAGES);
+    expect(service.calls().filter((call) => call.startsWith('GET /api/sync'))).toHaveLength(
+      RUNS_OF_PAGES,
+    );
+    await loadAll();
+    expect(noteMap.size).toBe(RUNS_OF_PAGES);
+    const last = noteMap.get(`n${RUNS_OF_PAGES - 1}`)!;
+    expect(titleOf(last.state)).toBe(`Note ${RUNS_OF_PAGES - 1}`);
+  });
+
+  it.each([
+    ['redraws the views of a pull that takes many runs as of one pull', RUNS_OF_PAGES, false],
+    ['lets the views redraw when the run after a pull cut short does not come', Infinity, true],
+  ])('%s, with every note taken in', async (_case, pageCount, offlineAfterFirst) => {
+    fakeService({ pull: notePages(pageCount) });
+    const notices: ChangeNotice[] = [];
+    const stop = onNotesChanged((notice) => notices.push(notice));
+    // The clock stands still: no run lasts long enough for a redraw of its own.
+    vi.spyOn(performance, 'now').mockReturnValue(0);
+    await runSync();
+    if (offlineAfterFirst) {
+      // The next run takes nothing in, and the held redraw must not stay held.
+      vi.stubGlobal('navigator', { onLine: false });
+      await vi.advanceTimersByTimeAsync(CARRY_HOLD_MS);
+    } else {
+      await pulledThrough(pageCount);
+    }
+    stop();
+    vi.mocked(performance.now).mockRestore();
+    vi.unstubAllGlobals();
+    expect(notices).toEqual([{ all: true }]);
+    expect(noteMap.size).toBe(offlineAfterFirst ? PULL_PAGES : pageCount);
   });
 
   it('stores the cursor only after the records it covers', async () => {

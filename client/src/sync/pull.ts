@@ -31,25 +31,63 @@ export const PULL_REDRAW_MS = 1000;
  */
 export const PULL_REDRAW_GROWTH = 3;
 
-export async function pull(): Promise<void> {
-  const started = performance.now();
-  let heldSince = started;
-  let release = holdChanges();
-  let writes: { stored: Promise<void> };
+/**
+ * How long the views' redraws stay held after a pull that stopped at its page limit, for the
+ * run that goes on from there: the runs of one long first pull then redraw as one pull does,
+ * rather than at the end of every run. A run that does not come within this time (the browser
+ * went offline, say) leaves the views to redraw.
+ */
+export const CARRY_HOLD_MS = 1000;
+
+/** The held redraws of a pull that stopped at its page limit, for the next pull to take up. */
+interface Pacing {
+  started: number;
+  heldSince: number;
+  release: () => void;
+}
+let carried: { pacing: Pacing; timer: ReturnType<typeof setTimeout> } | null = null;
+
+function takeCarried(): Pacing | null {
+  if (!carried) return null;
+  clearTimeout(carried.timer);
+  const { pacing } = carried;
+  carried = null;
+  return pacing;
+}
+
+/** Lets go of the redraws a cut-short pull held for the next run (the engine's stop). */
+export function releaseCarriedHold(): void {
+  takeCarried()?.release();
+}
+
+/**
+ * Takes in the pages after the stored cursor, at most `PULL_PAGES` of them. Answers true when
+ * it stopped there with more pages to come.
+ */
+export async function pull(): Promise<boolean> {
+  const now = performance.now();
+  const pacing = takeCarried() ?? { started: now, heldSince: now, release: holdChanges() };
+  let writes: { stored: Promise<void>; more: boolean } | undefined;
   try {
     writes = await pullPages(() => {
       const now = performance.now();
+      const { started, heldSince } = pacing;
       const wait = Math.max(PULL_REDRAW_MS, PULL_REDRAW_GROWTH * (heldSince - started));
       if (now - heldSince < wait) return;
-      release();
-      release = holdChanges();
-      heldSince = now;
+      pacing.release();
+      pacing.release = holdChanges();
+      pacing.heldSince = now;
     });
   } finally {
-    // The views redraw while the last write is stored: they show what is in memory.
-    release();
+    if (writes?.more) {
+      carried = { pacing, timer: setTimeout(releaseCarriedHold, CARRY_HOLD_MS) };
+    } else {
+      // The views redraw while the last write is stored: they show what is in memory.
+      pacing.release();
+    }
   }
   await writes.stored;
+  return writes.more;
 }
 
 /**
@@ -57,9 +95,9 @@ export async function pull(): Promise<void> {
  * stored while the next ones are taken in: the web view stores them beside the script thread,
  * which would wait for it otherwise, and the documents of many new notes are read by a worker.
  * Answers once the last page is taken in and handed to the web view to store, with the storing
- * of them all.
+ * of them all and whether the service has more after the last page read.
  */
-async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void> }> {
+async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void>; more: boolean }> {
   const documents = new NewDocuments();
   // Each page's new notes go to the worker as soon as the page comes.
   const fetchRead = (since: string): Promise<ReadPage> => {
@@ -69,6 +107,7 @@ async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void>
   };
   let next = fetchRead(currentCursor());
   const writes = new PageWrites();
+  let more = false;
   try {
     for (let pages = 0; pages < PULL_PAGES; pages++) {
       const { page, read: reading } = await next;
@@ -98,7 +137,8 @@ async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void>
       }
       if (page.invites === true) syncHandlers.invites();
       writes.add(pageNotes(page.notes.map((entry) => entry.id)), notebookWrites, page.cursor);
-      if (page.more !== true) break;
+      more = page.more === true;
+      if (!more) break;
       pageTaken();
     }
     await writes.handedOver();
@@ -110,7 +150,7 @@ async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void>
   }
   const stored = writes.settled();
   stored.catch(() => undefined);
-  return { stored };
+  return { stored, more };
 }
 
 /** The notes of a page still here, once each, their scheduled saves cancelled. */

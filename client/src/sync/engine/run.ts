@@ -11,6 +11,13 @@ import { upload } from '../upload';
 /** Wait after a failed run before the next one. */
 export const RETRY_MS = 15_000;
 
+/**
+ * Wait before the next run after one whose pull stopped at its page limit with more to come.
+ * An account of tens of thousands of notes takes many runs to pull; left to the periodic run,
+ * each further ten thousand notes would wait two minutes.
+ */
+export const CATCH_UP_MS = 0;
+
 let running = false;
 let again = false;
 let timer: ReturnType<typeof setTimeout> | undefined;
@@ -36,7 +43,8 @@ export function cancelScheduledSync(): void {
 /**
  * One run: push, pull, upload, repeated while more runs were asked for meanwhile. Completes
  * when the run ends, or at once when one is already in progress (which then goes round once
- * more). A failure shows in the status and brings a retry 15 s later.
+ * more). A failure shows in the status and brings a retry 15 s later; a pull that stopped at
+ * its page limit brings the next run at once.
  */
 export async function runSync(): Promise<void> {
   if (running) {
@@ -55,10 +63,11 @@ export async function runSync(): Promise<void> {
       setSyncStatus('syncing');
       await flushSaves();
       await push();
-      await pull();
+      const more = await pull();
       await refetchClosedNotes();
       await upload();
       setSyncStatus('synced');
+      if (more) scheduleSync(CATCH_UP_MS);
     } while (again);
   } catch (failure) {
     const { status, detail } = failureStatus(failure);

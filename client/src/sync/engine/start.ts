@@ -3,6 +3,7 @@ import { setOnline } from '../../account/online';
 import { onLocalChange } from '../../model/localChange';
 import { loadCursor } from '../cursor';
 import { connectLive, disconnectLive } from '../liveChannel';
+import { releaseCarriedHold } from '../pull';
 import { cancelScheduledSync, runSync, scheduleSync } from './run';
 import { setSyncStatus } from './status';
 
@@ -71,5 +72,6 @@ export function stopSync(): void {
   clearInterval(periodic);
   periodic = undefined;
   cancelScheduledSync();
+  releaseCarriedHold();
   disconnectLive();
 }

@@ -1,0 +1,76 @@
+"""Typing into the search box while a first pull takes notes in: real key events (xdotool, into
+the focused window), each from the moment the key was sent to the page's paint after its input
+was handled (requestAnimationFrame, then the task after it), both as wall-clock times. The keys
+type a word and delete it again, one key every KEY_GAP_S, from the list's first drawing until
+every note is stored."""
+import subprocess
+import time
+
+from lib import LIST_DRAWN, Figure, median_of
+from harness import wait_for, windows_named  # noqa: E402 (lib puts the harness on the path)
+from keystroke import MAIN_TITLE, quantile
+
+KEY_GAP_S = 0.25
+WORD = "words"
+# The page's names of the keys that xdotool is given by their X names.
+KEY_NAMES = {"BackSpace": "Backspace"}
+PROBE = r"""
+(() => {
+  if (window.__pullTyping) return 1;
+  const painted = (window.__pullTyping = []);
+  document.addEventListener('keydown', (event) => {
+    if (!(event.target instanceof Element) || !event.target.matches('input.search')) return;
+    const key = event.key;
+    requestAnimationFrame(() => setTimeout(() => painted.push([key, performance.timeOrigin + performance.now()]), 0));
+  }, true);
+  const input = document.querySelector('input.search');
+  input.focus();
+  return document.activeElement === input ? 1 : 0;
+})()"""
+
+
+def keys():
+    while True:
+        yield from WORD
+        yield from ["BackSpace"] * len(WORD)
+
+
+def measure_while(desktop, pulled_yet):
+    """Types while `pulled_yet()` answers false; answers the figures."""
+    desktop.wait_page(LIST_DRAWN, timeout=300, interval=0.05)
+    if not desktop.evaluate(PROBE):
+        raise AssertionError("the search box did not take the focus")
+    window = wait_for(lambda: windows_named(MAIN_TITLE), what="the main window")[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    sent = []
+    for key in keys():
+        if pulled_yet():
+            break
+        subprocess.run(["xdotool", "key", key], check=True)
+        sent.append((KEY_NAMES.get(key, key), time.time() * 1000))
+        time.sleep(KEY_GAP_S)
+    # Settled: every key the page took has been painted by now.
+    time.sleep(2.0)
+    answered = matched(sent, desktop.evaluate("window.__pullTyping", timeout=120))
+    if not answered:
+        raise AssertionError(f"none of {len(sent)} keys reached the search box")
+    return [
+        Figure("search keystroke during the pull, sent to painted, median", median_of(answered), "ms", goal=100,
+               note=f"{len(answered)} keys, 90th percentile {quantile(answered, 0.9):.0f} ms, "
+                    f"{len(sent) - len(answered)} not seen"),
+        Figure("search keystroke during the pull, slowest", max(answered), "ms", goal=100),
+    ]
+
+
+def matched(sent, painted):
+    """Each painted key's time from its sending, matched in order by name: a key the page never
+    saw (the focus elsewhere for a moment) is passed over rather than shifting the rest."""
+    answered, at = [], 0
+    for key, painted_at in painted:
+        while at < len(sent) and sent[at][0] != key:
+            at += 1
+        if at == len(sent):
+            break
+        answered.append(painted_at - sent[at][1])
+        at += 1
+    return answered
