@@ -78,9 +78,11 @@ class NotesService:
         """A session token for the account, as development sign-in hands one out."""
         return self.call(None, "POST", "/api/auth/app", {"as": sub, "device": "benchmark"})["token"]
 
-    def seed(self, token, count):
-        """Another device of the account pushes `count` notes (a title and two paragraphs each)."""
-        out = subprocess.run(["node", os.path.join(HERE, "seed.mjs"), self.origin, token, str(count)],
+    def seed(self, token, count, paragraphs=False):
+        """Another device of the account pushes `count` notes (a title and two paragraphs each,
+        or one to eight paragraphs with `paragraphs`)."""
+        out = subprocess.run(["node", os.path.join(HERE, "seed.mjs"), self.origin, token, str(count)]
+                             + (["paragraphs"] if paragraphs else []),
                              check=True, capture_output=True, text=True)
         accepted = int(out.stdout.strip())
         if accepted != count:
@@ -377,7 +379,7 @@ class Bench:
     """What the entries of one run share: the service, the programs, and accounts filled with
     notes (each account is seeded once, on first use)."""
 
-    ACCOUNTS = ("alice", "bob", "dev")
+    ACCOUNTS = ("alice", "bob", "dev", "carol")
 
     def __init__(self, service, binary, bare_binary):
         self.service, self.binary, self.bare_binary = service, binary, bare_binary
@@ -387,14 +389,16 @@ class Bench:
         # from a filled store.
         self.pulled = {}
 
-    def account(self, count):
-        """(sub, token) of an account holding exactly `count` notes."""
-        if count not in self._accounts:
+    def account(self, count, paragraphs=False):
+        """(sub, token) of an account holding exactly `count` notes: a title and two paragraphs
+        each, or with `paragraphs` one to eight paragraphs of different lengths."""
+        key = (count, paragraphs)
+        if key not in self._accounts:
             sub = self._free.pop()
             token = self.service.sign_in(sub)
-            self.service.seed(token, count)
-            self._accounts[count] = (sub, token)
-        return self._accounts[count]
+            self.service.seed(token, count, paragraphs)
+            self._accounts[key] = (sub, token)
+        return self._accounts[key]
 
     def desktop(self, profile=None):
         return Desktop(self.binary, profile).start()

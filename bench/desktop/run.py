@@ -5,7 +5,7 @@ view in the same run. Run by scripts/bench under a virtual display and a private
 
 Entries: pull-1000, pull-10000, start-10000 (cached start and PSS), save-50 (and save-50-numbers
 for the old way of sending bytes), keystroke (typing in a long note, and opening it); all but
-save-50-numbers when none is named.
+save-50-numbers when none is named; grid-10000 (the grid while scrolled) also runs by default.
 """
 import os
 import shutil
@@ -14,6 +14,7 @@ import tempfile
 
 import cached_start
 import first_pull
+import grid
 import keystroke
 import save_file
 from lib import Bench, NotesService, report
@@ -25,8 +26,9 @@ ENTRIES = {
     "save-50": lambda bench: save_file.measure(bench, 50),
     "save-50-numbers": lambda bench: save_file.measure(bench, 50, form="numbers"),
     "keystroke": keystroke.measure,
+    "grid-10000": lambda bench: grid.measure(bench, 10_000),
 }
-DEFAULT = ["pull-1000", "pull-10000", "start-10000", "save-50", "keystroke"]
+DEFAULT = ["pull-1000", "pull-10000", "start-10000", "save-50", "keystroke", "grid-10000"]
 
 
 def main():

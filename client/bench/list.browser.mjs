@@ -1,6 +1,7 @@
 // The library list in Chromium, each figure beside its goal: boot to the first list drawn with
 // 10,000 notes in IndexedDB beside a raw getAll of the same records in the same browser, a
-// search keystroke redrawing the list over those notes, and an unchanged redraw. Run from
+// search keystroke redrawing the list over those notes, an unchanged redraw, and the grid while
+// scrolled (cards in view that moved, frame times) over 10,000 notes of one to eight paragraphs. Run from
 // anywhere: `node client/bench/list.browser.mjs`. It builds the web client, starts the local
 // notes service on a free loopback port serving it, and stops everything at the end. Figures
 // are wall-clock and move with the machine's load; nothing here passes or fails.
@@ -70,7 +71,7 @@ function noteId(i) {
  * of a typical account (short notes, some checklists, a few pinned, a few tags), with documents
  * left empty since the list never opens them.
  */
-function seedNotes(count) {
+function seedNotes(count, { paragraphs = false } = {}) {
   const vocabulary = [];
   let seed = 7;
   const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
@@ -87,9 +88,15 @@ function seedNotes(count) {
   const notes = [];
   const t = Date.now();
   for (let i = 0; i < count; i++) {
-    const list = i % 5 === 0;
+    const list = !paragraphs && i % 5 === 0;
     const title = words(2 + Math.floor(random() * 4));
-    const text = list ? '' : `${words(10 + Math.floor(random() * 40))}\n${words(random() * 30)}`;
+    const text = paragraphs
+      ? Array.from({ length: 1 + Math.floor(random() * 8) }, () =>
+          words(3 + Math.floor(random() * 40)),
+        ).join('\n')
+      : list
+        ? ''
+        : `${words(10 + Math.floor(random() * 40))}\n${words(random() * 30)}`;
     const items = list
       ? Array.from({ length: 3 + Math.floor(random() * 8) }, () => ({
           text: words(1 + Math.floor(random() * 3)),
@@ -123,6 +130,45 @@ function seedNotes(count) {
   return notes;
 }
 
+/** Puts the records into the signed-in account's store, as a pull would have left them. */
+function storeNotes(page, records) {
+  return page.evaluate(async (notes) => {
+    const { sub } = JSON.parse(localStorage.getItem('marlix-notes-me'));
+    const db = await new Promise((ok, fail) => {
+      const request = indexedDB.open(`marlix-notes-${sub}`);
+      request.onsuccess = () => ok(request.result);
+      request.onerror = () => fail(request.error);
+    });
+    const normalise = (text) =>
+      text
+        .toLocaleLowerCase()
+        .normalize('NFKD')
+        .replace(/[\u0300-\u036f]/g, '');
+    const tx = db.transaction('notes', 'readwrite');
+    for (const { items, title, text, tags, ...note } of notes) {
+      const search = normalise(
+        [title, text, items.map((item) => item.text).join(' '), tags.join(' '), ''].join(' '),
+      );
+      tx.objectStore('notes').put({
+        ...note,
+        owner: sub,
+        state: new Uint8Array([0, 0]),
+        acked: new Uint8Array([0]),
+        dirty: 0,
+        preview: { title, text, items, files: [], search },
+        people: [],
+        bytes: 0,
+        known: true,
+      });
+    }
+    await new Promise((ok, fail) => {
+      tx.oncomplete = ok;
+      tx.onerror = () => fail(tx.error);
+    });
+    db.close();
+  }, records);
+}
+
 async function main() {
   const work = mkdtempSync(join(tmpdir(), 'marlix-list-bench-'));
   let service;
@@ -144,42 +190,7 @@ async function main() {
     await page.setViewportSize({ width: 1280, height: 860 });
     await signInOnWeb(page, newPerson('Bench'));
 
-    const records = seedNotes(NOTES);
-    await page.evaluate(async (notes) => {
-      const { sub } = JSON.parse(localStorage.getItem('marlix-notes-me'));
-      const db = await new Promise((ok, fail) => {
-        const request = indexedDB.open(`marlix-notes-${sub}`);
-        request.onsuccess = () => ok(request.result);
-        request.onerror = () => fail(request.error);
-      });
-      const normalise = (text) =>
-        text
-          .toLocaleLowerCase()
-          .normalize('NFKD')
-          .replace(/[\u0300-\u036f]/g, '');
-      const tx = db.transaction('notes', 'readwrite');
-      for (const { items, title, text, tags, ...note } of notes) {
-        const search = normalise(
-          [title, text, items.map((item) => item.text).join(' '), tags.join(' '), ''].join(' '),
-        );
-        tx.objectStore('notes').put({
-          ...note,
-          owner: sub,
-          state: new Uint8Array([0, 0]),
-          acked: new Uint8Array([0]),
-          dirty: 0,
-          preview: { title, text, items, files: [], search },
-          people: [],
-          bytes: 0,
-          known: true,
-        });
-      }
-      await new Promise((ok, fail) => {
-        tx.oncomplete = ok;
-        tx.onerror = () => fail(tx.error);
-      });
-      db.close();
-    }, records);
+    await storeNotes(page, seedNotes(NOTES));
 
     // When the main list first holds cards; drawing is synchronous, so this is its end.
     await context.addInitScript(() => {
@@ -272,6 +283,29 @@ async function main() {
       ms(median(typing.unchangedSearch)),
       'reference',
     );
+
+    // The grid while scrolled, over notes of one to eight paragraphs, in another account.
+    const gridPage = await (await newDevice(browser)).newPage();
+    await gridPage.setViewportSize({ width: 1280, height: 860 });
+    await signInOnWeb(gridPage, newPerson('Grid'));
+    await storeNotes(gridPage, seedNotes(NOTES, { paragraphs: true }));
+    await gridPage.reload();
+    await gridPage.locator('.main .card').first().waitFor({ timeout: 120_000 });
+    console.log('\nThe grid while scrolled in Chromium (10,000 notes of 1–8 paragraphs)');
+    const steadiness = readFileSync(join(here, 'gridSteadiness.js'), 'utf8');
+    for (const way of ['steps', 'jump', 'fling']) {
+      const { moved, frames } = await gridPage.evaluate(
+        `${steadiness}\nwindow.__gridSteadiness(${JSON.stringify(way)})`,
+      );
+      line(`cards in view that moved, ${way}`, String(moved.length), '0', moved.length === 0);
+      const sorted = [...frames].sort((a, b) => a - b);
+      const p95 = sorted[Math.floor(0.95 * (sorted.length - 1))];
+      line(
+        `frame time while scrolling (${way}), median / 95th`,
+        `${median(frames).toFixed(1)} / ${p95.toFixed(1)} ms`,
+        'reference',
+      );
+    }
     console.log('');
   } finally {
     await browser?.close();

@@ -13,8 +13,13 @@
  */
 import { Columns, columnLayout, type ColumnLayout, type ColumnRules } from './columnPlacement';
 
-/** Time one frame may spend placing, so that a jump far down stays responsive while it fills. */
+/**
+ * Time one frame may spend placing below the view. What the view shows is placed before the
+ * frame whatever it takes, up to the longest a frame may take, so that a jump far down (a drag
+ * of the scroll bar) fills over a few frames rather than holding the page.
+ */
 const FRAME_BUDGET_MS = 10;
+const FRAME_MOST_MS = 100;
 /** Cards measured together: one layout of the web view for all of them. */
 const MEASURED_TOGETHER = 24;
 /** What a card is taken to need before any is measured, its gap included. */
@@ -36,6 +41,8 @@ interface Grid {
   placedCards: number;
   /** The first child not placed, which the style sheet hides with everything after it. */
   frontier: Element | null;
+  /** Whether placing stopped before the reach it was asked for. */
+  unfinished: boolean;
 }
 
 const grids = new Map<HTMLElement, Grid>();
@@ -90,6 +97,7 @@ function watchFonts(): void {
 }
 
 function restart(grid: Grid): void {
+  grid.unfinished = true;
   grid.layout = null;
   grid.columns = null;
   grid.placed = 0;
@@ -98,17 +106,24 @@ function restart(grid: Grid): void {
 }
 
 /**
- * Takes the block's current children to be placed from its top again, before the next frame is
- * painted. Called by the list whenever it changed what the block holds; the cards that were
- * measured before keep their heights, so placing them again costs little.
+ * Places the block's cards before the next frame is painted: from its top again when `changed`
+ * (the list changed what the block holds; the cards measured before keep their heights, so
+ * placing them again costs little), else only where placing has not reached yet. Called by the
+ * list at every drawing of the block.
  */
 export function placeCards(
   block: HTMLElement,
   scroller: HTMLElement | null,
   fillSlot: (slot: Element) => void,
+  changed: boolean,
 ): void {
   if (!supported()) return;
   let grid = grids.get(block);
+  if (grid && !changed) {
+    // Unchanged: nothing to do unless placing stopped short, or the block was away meanwhile.
+    if (grid.unfinished) schedule();
+    return;
+  }
   if (!grid) {
     if (!sizes) {
       sizes = new ResizeObserver(onSizes);
@@ -126,6 +141,7 @@ export function placeCards(
       placedHeights: 0,
       placedCards: 0,
       frontier: null,
+      unfinished: true,
     };
     grids.set(block, grid);
     sizes.observe(block);
@@ -169,14 +185,15 @@ function giveUp(grid: Grid): void {
 
 function placeAll(): void {
   frame = 0;
-  const deadline = performance.now() + FRAME_BUDGET_MS;
+  const start = performance.now();
+  const deadline = { below: start + FRAME_BUDGET_MS, most: start + FRAME_MOST_MS };
   const inOrder = [...grids.values()].sort((a, b) =>
     a.block.compareDocumentPosition(b.block) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1,
   );
   for (const grid of inOrder) {
     if (!grid.block.isConnected) {
-      // Gone from the page (another layout, a view without it); a later drawing may bring it
-      // back, and then places it again.
+      // Gone from the page (another layout, a view without it): a later drawing that brings it
+      // back places it again from its top.
       grids.delete(grid.block);
       sizes?.unobserve(grid.block);
       continue;
@@ -202,7 +219,7 @@ function reach(grid: Grid): { reach: number; inView: number } {
 }
 
 /** Places the block's children down to the reach; false when time ran out before it. */
-function advance(grid: Grid, deadline: number): boolean {
+function advance(grid: Grid, deadline: { below: number; most: number }): boolean {
   const { block } = grid;
   if (!grid.layout || !grid.columns || !grid.rules) {
     const rules = readRules(block);
@@ -223,7 +240,8 @@ function advance(grid: Grid, deadline: number): boolean {
   const children = block.children;
   let finished = true;
   while (grid.placed < children.length && columns.lowestTop < needed) {
-    if (performance.now() > deadline) {
+    const now = performance.now();
+    if (now > deadline.most || (now > deadline.below && columns.lowestTop >= inView)) {
       finished = false;
       break;
     }
@@ -244,7 +262,8 @@ function advance(grid: Grid, deadline: number): boolean {
     grid.placedCards += 1;
   }
   markFrontier(grid, children[grid.placed] ?? null);
-  setHeight(grid, inView);
+  setHeight(grid);
+  grid.unfinished = !finished;
   return finished;
 }
 
@@ -291,8 +310,8 @@ function putCard(card: HTMLElement, left: number, top: number, width: number): v
   if (card.classList.contains('unplaced')) card.classList.remove('unplaced');
 }
 
-/** Room for what is placed and a guess for the rest, never less than what is in view now. */
-function setHeight(grid: Grid, inView: number): void {
+/** Room for what is placed and a guess for the rest. */
+function setHeight(grid: Grid): void {
   const { block, columns, layout } = grid;
   if (!columns || !layout) return;
   let left = 0;
@@ -306,9 +325,14 @@ function setHeight(grid: Grid, inView: number): void {
   const each = grid.placedCards > 0 ? grid.placedHeights / grid.placedCards : GUESSED_HEIGHT;
   const tops = columns.tops.reduce((sum, top) => sum + top, 0);
   const guessed = left > 0 ? (tops + left * each) / layout.count : 0;
-  // Never shorter than the part of it in view: the web view would scroll back what shows.
+  // Never shorter by more than the room below the view: the web view would scroll what shows.
   const before = parseFloat(block.style.height) || 0;
-  const height = Math.max(columns.height, guessed, Math.min(before, inView));
+  const { scroller } = grid;
+  const slack =
+    scroller && scroller.scrollTop > 0
+      ? scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop
+      : Infinity;
+  const height = Math.max(columns.height, guessed, before - slack);
   const text = `${Math.ceil(height)}px`;
   if (block.style.height !== text) block.style.height = text;
 }

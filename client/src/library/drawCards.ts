@@ -341,6 +341,6 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all', prune = t
     slot.drawn = drawn;
     watch(slot.element);
   }
-  if (changed) placeCards(drawn.block, mainElement(), fill);
+  placeCards(drawn.block, mainElement(), fill, changed);
   return drawn.block;
 }
