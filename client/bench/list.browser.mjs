@@ -12,6 +12,8 @@ import { join, resolve } from 'node:path';
 import { build } from 'vite';
 
 const NOTES = 10_000;
+/** `node client/bench/list.browser.mjs grid` measures the grid while scrolled, and nothing else. */
+const gridOnly = process.argv.includes('grid');
 const BOOTS = 5;
 const SEARCH_WORDS = ['meeting', 'holiday', 'project', 'recipe', 'birthday', 'groceries'];
 const here = import.meta.dirname;
@@ -188,104 +190,107 @@ async function main() {
     const context = await newDevice(browser);
     const page = await context.newPage();
     await page.setViewportSize({ width: 1280, height: 860 });
-    await signInOnWeb(page, newPerson('Bench'));
+    if (!gridOnly) {
+      await signInOnWeb(page, newPerson('Bench'));
 
-    await storeNotes(page, seedNotes(NOTES));
+      await storeNotes(page, seedNotes(NOTES));
 
-    // When the main list first holds cards; drawing is synchronous, so this is its end.
-    await context.addInitScript(() => {
-      new MutationObserver((_, observer) => {
-        if (!document.querySelector('.main .card')) return;
-        observer.disconnect();
-        window.__listDrawn = performance.now();
-        requestAnimationFrame(() => setTimeout(() => (window.__listPainted = performance.now())));
-      }).observe(document, { childList: true, subtree: true });
-    });
-
-    const boots = [];
-    const paints = [];
-    const floors = [];
-    for (let i = 0; i < BOOTS; i++) {
-      await page.reload();
-      await page.waitForFunction(() => window.__listPainted !== undefined, null, {
-        timeout: 120_000,
+      // When the main list first holds cards; drawing is synchronous, so this is its end.
+      await context.addInitScript(() => {
+        new MutationObserver((_, observer) => {
+          if (!document.querySelector('.main .card')) return;
+          observer.disconnect();
+          window.__listDrawn = performance.now();
+          requestAnimationFrame(() => setTimeout(() => (window.__listPainted = performance.now())));
+        }).observe(document, { childList: true, subtree: true });
       });
-      const { drawn, painted, cards } = await page.evaluate(() => ({
-        drawn: window.__listDrawn,
-        painted: window.__listPainted,
-        // Cards far down the list wait in slots, several to a slot, until they come near the view.
-        cards:
-          document.querySelectorAll('.main .card').length +
-          [...document.querySelectorAll('.main .card-slot')].reduce(
-            (sum, slot) => sum + Number(slot.style.getPropertyValue('--waiting')),
-            0,
-          ),
-      }));
-      if (cards !== NOTES) throw new Error(`the list placed ${cards} cards, not ${NOTES}`);
-      boots.push(drawn);
-      paints.push(painted);
-      floors.push(
-        await page.evaluate(async () => {
-          const { sub } = JSON.parse(localStorage.getItem('marlix-notes-me'));
-          const db = await new Promise((ok, fail) => {
-            const request = indexedDB.open(`marlix-notes-${sub}`);
-            request.onsuccess = () => ok(request.result);
-            request.onerror = () => fail(request.error);
-          });
-          const start = performance.now();
-          const all = await new Promise((ok, fail) => {
-            const request = db.transaction('notes').objectStore('notes').getAll();
-            request.onsuccess = () => ok(request.result);
-            request.onerror = () => fail(request.error);
-          });
-          const took = performance.now() - start;
-          db.close();
-          if (all.length === 0) throw new Error('nothing stored');
-          return took;
-        }),
+
+      const boots = [];
+      const paints = [];
+      const floors = [];
+      for (let i = 0; i < BOOTS; i++) {
+        await page.reload();
+        await page.waitForFunction(() => window.__listPainted !== undefined, null, {
+          timeout: 120_000,
+        });
+        const { drawn, painted, cards } = await page.evaluate(() => ({
+          drawn: window.__listDrawn,
+          painted: window.__listPainted,
+          // Cards far down the list wait in slots, several to a slot, until they come near the view.
+          cards:
+            document.querySelectorAll('.main .card').length +
+            [...document.querySelectorAll('.main .card-slot')].reduce(
+              (sum, slot) => sum + Number(slot.style.getPropertyValue('--waiting')),
+              0,
+            ),
+        }));
+        if (cards !== NOTES) throw new Error(`the list placed ${cards} cards, not ${NOTES}`);
+        boots.push(drawn);
+        paints.push(painted);
+        floors.push(
+          await page.evaluate(async () => {
+            const { sub } = JSON.parse(localStorage.getItem('marlix-notes-me'));
+            const db = await new Promise((ok, fail) => {
+              const request = indexedDB.open(`marlix-notes-${sub}`);
+              request.onsuccess = () => ok(request.result);
+              request.onerror = () => fail(request.error);
+            });
+            const start = performance.now();
+            const all = await new Promise((ok, fail) => {
+              const request = db.transaction('notes').objectStore('notes').getAll();
+              request.onsuccess = () => ok(request.result);
+              request.onerror = () => fail(request.error);
+            });
+            const took = performance.now() - start;
+            db.close();
+            if (all.length === 0) throw new Error('nothing stored');
+            return took;
+          }),
+        );
+      }
+
+      // Keystrokes through the real search box, the same ones the desktop benchmark types.
+      const typing = await page.evaluate(
+        `${readFileSync(join(here, 'searchTyping.js'), 'utf8')}
+        window.__searchTyping(${JSON.stringify(SEARCH_WORDS)})`,
+      );
+
+      const boot = median(boots);
+      const floor = median(floors);
+      console.log('\nThe library list in Chromium (10,000 notes)');
+      line('boot → first list drawn, median', ms(boot), 'reference');
+      line('boot → first list painted, median', ms(median(paints)), 'reference');
+      line('raw getAll of the same records, median', ms(floor), 'reference (the floor)');
+      line(
+        'first list drawn / getAll floor',
+        `${(boot / floor).toFixed(2)}×`,
+        '≤ 1.15×',
+        boot / floor <= 1.15,
+      );
+      const keystroke = median(typing.keystrokes.map((k) => k.drawn));
+      line('search keystroke → list redrawn, median', ms(keystroke), '≤ 16 ms', keystroke <= 16);
+      line(
+        'search keystroke → list redrawn and laid out, median',
+        ms(median(typing.keystrokes.map((k) => k.laidOut))),
+        'reference',
+      );
+      line(
+        'search keystroke, slowest (the first letter)',
+        ms(Math.max(...typing.keystrokes.map((k) => k.drawn))),
+        'reference',
+      );
+      const unchanged = median(typing.unchanged);
+      line('unchanged redraw, all 10,000 cards, median', ms(unchanged), '≤ 2 ms', unchanged <= 2);
+      line(
+        'unchanged redraw while searching, median',
+        ms(median(typing.unchangedSearch)),
+        'reference',
       );
     }
 
-    // Keystrokes through the real search box, the same ones the desktop benchmark types.
-    const typing = await page.evaluate(
-      `${readFileSync(join(here, 'searchTyping.js'), 'utf8')}
-      window.__searchTyping(${JSON.stringify(SEARCH_WORDS)})`,
-    );
-
-    const boot = median(boots);
-    const floor = median(floors);
-    console.log('\nThe library list in Chromium (10,000 notes)');
-    line('boot → first list drawn, median', ms(boot), 'reference');
-    line('boot → first list painted, median', ms(median(paints)), 'reference');
-    line('raw getAll of the same records, median', ms(floor), 'reference (the floor)');
-    line(
-      'first list drawn / getAll floor',
-      `${(boot / floor).toFixed(2)}×`,
-      '≤ 1.15×',
-      boot / floor <= 1.15,
-    );
-    const keystroke = median(typing.keystrokes.map((k) => k.drawn));
-    line('search keystroke → list redrawn, median', ms(keystroke), '≤ 16 ms', keystroke <= 16);
-    line(
-      'search keystroke → list redrawn and laid out, median',
-      ms(median(typing.keystrokes.map((k) => k.laidOut))),
-      'reference',
-    );
-    line(
-      'search keystroke, slowest (the first letter)',
-      ms(Math.max(...typing.keystrokes.map((k) => k.drawn))),
-      'reference',
-    );
-    const unchanged = median(typing.unchanged);
-    line('unchanged redraw, all 10,000 cards, median', ms(unchanged), '≤ 2 ms', unchanged <= 2);
-    line(
-      'unchanged redraw while searching, median',
-      ms(median(typing.unchangedSearch)),
-      'reference',
-    );
-
     // The grid while scrolled, over notes of one to eight paragraphs, in another account.
     const gridPage = await (await newDevice(browser)).newPage();
+    gridPage.on('crash', () => console.log('  the page crashed'));
     await gridPage.setViewportSize({ width: 1280, height: 860 });
     await signInOnWeb(gridPage, newPerson('Grid'));
     await storeNotes(gridPage, seedNotes(NOTES, { paragraphs: true }));
