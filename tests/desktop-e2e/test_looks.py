@@ -36,9 +36,10 @@ def gallery_update(image_id, file_id):
 
 
 def appearance(program, scheme):
-    """Shows the page as under the system's light or dark preference (the inspector's forced
-    appearance, as a person's system setting would)."""
-    inspector_call(program, "Page.setForcedAppearance", {"appearance": scheme.capitalize()})
+    """Shows the page as under the system's light or dark preference (the inspector's override
+    of the preference, as a person's system setting would)."""
+    inspector_call(program, "Page.overrideUserPreference", {"name": "PrefersColorScheme",
+                                                           "value": scheme.capitalize()})
     wait_for(lambda: program.evaluate(f"matchMedia('(prefers-color-scheme: {scheme})').matches"),
              what=f"the {scheme} appearance")
 
