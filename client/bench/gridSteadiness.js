@@ -23,12 +23,23 @@ window.__gridSteadiness = async (way) => {
   const seen = new Map();
   const moved = [];
   let looks = 0;
+  // The cards in view, found at points 48 px apart across and 40 px down the view (no card is
+  // narrower or lower): looking at every card of a long list costs more than the scrolling.
+  const inView = () => {
+    const view = main.getBoundingClientRect();
+    const found = new Set();
+    for (let y = view.top + 2; y < view.bottom; y += 40) {
+      for (let x = view.left + 2; x < view.right; x += 48) {
+        const card = document.elementFromPoint(x, y)?.closest('.main .card');
+        if (card) found.add(card);
+      }
+    }
+    return found;
+  };
   const look = () => {
     looks += 1;
-    const view = main.getBoundingClientRect();
-    for (const card of main.querySelectorAll('.card')) {
+    for (const card of inView()) {
       const box = card.getBoundingClientRect();
-      if (box.height === 0 || box.bottom <= view.top || box.top >= view.bottom) continue;
       const block = card.closest('.cards').getBoundingClientRect();
       const at = `${Math.round(box.left - block.left)},${Math.round(box.top - block.top)}`;
       const id = card.dataset.id;
