@@ -62,7 +62,7 @@ export default defineConfig({
   plugins: [
     variableFonts(import.meta.dirname),
     serviceWorker(import.meta.dirname),
-    cookieNoticeSettings(settings.makerDomain, new URL(settings.notesOrigin).hostname),
+    cookieNoticeSettings(settings),
   ],
   define: {
     __MARLIX_NOTES_ORIGIN__: JSON.stringify(settings.notesOrigin),

@@ -11,6 +11,8 @@ const NOTES = 1000;
 const FILES = 200;
 const FILE_BYTES = 100 * 1024;
 const GOAL_MS = 10_000;
+// One line of Evernote checkboxes, at two counts whose times are compared.
+const CHECKBOXES = [1000, 5000];
 // A page that stops drawing for longer than this no longer looks alive.
 const STALL_GOAL_MS = 500;
 
@@ -100,6 +102,22 @@ try {
     ),
   );
   line(`Keep import (${keep.progressCalls} progress calls)`, keep);
+  // One note of checkboxes all on one line: its time must grow with the count, not its square.
+  // A small one first, so that neither count pays for compiling the code on its first run.
+  await page.evaluate(() => window.ioProbe.benchEnexCheckboxes(100));
+  const boxes = {};
+  for (const count of CHECKBOXES) {
+    boxes[count] = await profiled(page, `${count} checkboxes`, () =>
+      page.evaluate((n) => window.ioProbe.benchEnexCheckboxes(n), count),
+    );
+    line(`ENEX note of ${count.toLocaleString('en')} checkboxes on one line`, boxes[count]);
+  }
+  const [few, many] = CHECKBOXES;
+  console.log(
+    `  ${`checkboxes ${many.toLocaleString('en')} / ${few.toLocaleString('en')}`.padEnd(52)} ` +
+      `${(boxes[many].ms / boxes[few].ms).toFixed(1).padStart(7)} x  ` +
+      `(linear in the count: ${many / few} or less; quadratic: ${(many / few) ** 2})`,
+  );
   console.log();
 } finally {
   await browser.close();

@@ -152,3 +152,59 @@ describe('the cookie notice', () => {
       assert.equal(await page.evaluate(() => document.activeElement?.id), 'cookies-link');
     }));
 });
+
+describe('the cookie notice and its stored choice', () => {
+  const settingsView = (page) =>
+    page.getByRole('dialog', { name: 'Cookie settings for all Marlix sites' });
+
+  for (const [where, store] of [
+    [
+      'cookie',
+      (context) => context.addCookies([{ name: 'marlix_cookies', value: '0', url: BASE_URL }]),
+    ],
+    [
+      'page storage',
+      (_context, page) => page.evaluate(() => localStorage.setItem('marlix_cookies', '0')),
+    ],
+  ]) {
+    it(`asks again when the ${where} holds a choice of another version`, () =>
+      onDevice(async (context, page) => {
+        await openPage(page);
+        await store(context, page);
+        await page.evaluate(() => window.MarlixCookies.open());
+        await settingsView(page).waitFor();
+        await page.keyboard.press('Escape');
+        await page.getByRole('dialog', { name: 'Cookies' }).waitFor();
+        assert.equal(await page.locator('.qcb').count(), 1);
+      }));
+  }
+
+  it('opens one view when opened twice', () =>
+    onDevice(async (_context, page) => {
+      await openPage(page);
+      await page.evaluate(() => {
+        window.MarlixCookies.open();
+        window.MarlixCookies.open();
+      });
+      await settingsView(page).waitFor();
+      assert.equal(await page.locator('.qcb').count(), 1);
+    }));
+
+  it('a click on the backdrop closes the view once the choice is known, else shows the notice', () =>
+    onDevice(async (context, page) => {
+      await openPage(page);
+      await page.evaluate(() => window.MarlixCookies.open());
+      await settingsView(page).waitFor();
+      // The top left corner is outside the card, on the view's own backdrop.
+      await page.mouse.click(3, 3);
+      await page.getByRole('dialog', { name: 'Cookies' }).waitFor();
+      assert.equal(await page.locator('.qcb').count(), 1);
+
+      await context.addCookies([{ name: 'marlix_cookies', value: '1', url: BASE_URL }]);
+      await page.evaluate(() => window.MarlixCookies.open());
+      await settingsView(page).waitFor();
+      await page.mouse.click(3, 3);
+      await page.locator('.qcb').waitFor({ state: 'detached' });
+      assert.equal(await page.locator('.qcb').count(), 0);
+    }));
+});

@@ -188,3 +188,51 @@ describe('the note list', () => {
       }
     }));
 });
+
+describe('the note list across redraws', () => {
+  /** The list's scroll offset once it has stopped changing (cards filling in near the view). */
+  async function settledOffset(page) {
+    const main = page.locator('.main');
+    let before = -1;
+    for (let tries = 0; tries < 100; tries++) {
+      await page.evaluate(
+        () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 100))),
+      );
+      const now = await main.evaluate((element) => element.scrollTop);
+      if (now === before) return now;
+      before = now;
+    }
+    throw new Error(`the list kept scrolling (last at ${before})`);
+  }
+
+  it('keeps its scroll position when a card is redrawn', () =>
+    withTwoDevices(async ({ page, other }) => {
+      const now = Date.now();
+      const notes = Array.from({ length: 90 }, (_, i) =>
+        pushedNote({ title: `Entry ${i}`, text: [`Line of entry ${i}`], edited: now - i }),
+      );
+      await other.push({ notes });
+      const main = page.locator('.main');
+      await page.waitForFunction(
+        () => document.querySelectorAll('.main .card').length >= 12,
+        null,
+        { timeout: 60_000 },
+      );
+      await main.evaluate((element) => {
+        element.scrollTop = Math.min(600, element.scrollHeight - element.clientHeight);
+      });
+      const offset = await settledOffset(page);
+      assert.ok(offset > 200, `the list scrolled only to ${offset}`);
+
+      // The first card, out of view above, changes colour on the other device.
+      const first = await page.locator('.main .card').first().getAttribute('aria-label');
+      const note = notes[Number(first.replace('Entry ', ''))];
+      await other.push({
+        notes: [{ ...note, f: { colour: { v: 'red', t: now + 1 } }, u: {}, updates: [] }],
+      });
+      await page
+        .locator(`.main .card[aria-label="${first}"][data-colour="red"]`)
+        .waitFor({ state: 'attached' });
+      assert.equal(await settledOffset(page), offset);
+    }));
+});

@@ -40,10 +40,7 @@ installParts({
 });
 installLibrary({ ...libraryList, drawSidebar });
 installNoteActions({ enableNotifications, exportNotes, showHistory });
-installLibraryActions({
-  shareNotebook: (notebook) =>
-    void shareNotebook(notebook).catch((failure) => toast(failureMessage(failure))),
-});
+installLibraryActions({ shareNotebook: (notebook) => void shareNotebook(notebook) });
 installEditorActions({ openShare: shareNote });
 installSettingsSeams({
   enableNotifications,

@@ -10,6 +10,7 @@
   // Settings of the maker's sites; the client's build writes its own values over these lines.
   var MAKER_DOMAIN = 'marlix.uk';
   var NOTES_HOST = 'notes.marlix.uk';
+  var ACCOUNT_HOST = 'id.marlix.uk';
   var POLICY_URL = 'https://marlix.uk/cookies';
   var PRIVACY_URL = 'https://marlix.uk/privacy';
   // Hosts on which the small notice shows by itself (never the notes service's host).
@@ -19,7 +20,7 @@
   var VERSION = '1';
   var MAX_AGE = 31536000;
   var SHARED_LABEL = 'All Marlix websites and apps';
-  var SITES = 'Marlix Notes on the web, desktop and phone, Marlix ID and marlix.uk';
+  var SITES = 'Marlix Notes on the web, desktop and phone, Marlix ID and ' + MAKER_DOMAIN;
 
   var TABLE = [
     [
@@ -39,7 +40,7 @@
       ],
     ],
     [
-      'id.' + MAKER_DOMAIN,
+      ACCOUNT_HOST,
       [
         ['id_session', 'Keeps you signed in to Marlix ID', '30 days'],
         ['id_csrf', 'Protects the sign-in and account forms', 'Until you close the browser'],

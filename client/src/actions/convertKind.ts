@@ -6,6 +6,7 @@ import * as Y from 'yjs';
 import { changeNote } from '../docs/noteDocs';
 import type { NoteRecord } from '../model/records';
 import { fieldValue } from '../model/registers';
+import { textValue } from '../model/values';
 import { setNoteField } from '../model/setters';
 
 interface NewItem {
@@ -80,10 +81,7 @@ function toRichText(doc: Y.Doc): void {
         const task = new Y.XmlElement<Record<string, boolean>>('taskItem');
         task.setAttribute('checked', item.get('checked') === true);
         const paragraph = new Y.XmlElement('paragraph');
-        const text = item.get('text');
-        paragraph.insert(0, [
-          new Y.XmlText(text === undefined || text === null ? '' : String(text)),
-        ]);
+        paragraph.insert(0, [new Y.XmlText(textValue(item.get('text')))]);
         task.insert(0, [paragraph]);
         return task as unknown as Y.XmlElement;
       }),

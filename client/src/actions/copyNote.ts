@@ -5,11 +5,13 @@
  * a copy that pointed at them would lose its files too.
  */
 import * as Y from 'yjs';
+import { itemValues, newItem } from '../docs/itemValues';
 import { createNote } from '../model/create';
 import { deleteNoteLocally } from '../model/deleteNote';
 import { displayTitle } from '../model/display';
 import type { NoteRecord } from '../model/records';
-import { fieldValue } from '../model/registers';
+import { noteColour, noteKind, noteNotebook } from '../model/fields';
+import { numberValue, textValue } from '../model/values';
 import { currentUser } from '../model/user';
 import { putFile } from '../store/notesStore';
 import type { FileRecord } from '../store/fileRecord';
@@ -37,8 +39,7 @@ function attachmentsIn(node: Y.XmlFragment, found: Y.XmlElement[]): Y.XmlElement
   return found;
 }
 
-const text = (value: unknown): string =>
-  value === undefined || value === null ? '' : String(value);
+const text = textValue;
 
 /** The contents of every file the body names, each under a new id for the copy. */
 async function copiesOfFiles(body: Y.XmlFragment): Promise<Map<string, FileCopy>> {
@@ -78,20 +79,12 @@ function fillCopy(doc: Y.Doc, source: Y.Doc, title: string, files: Map<string, F
       .getArray<unknown>('items')
       .toArray()
       .filter((item): item is Y.Map<unknown> => item instanceof Y.Map)
-      .map((item) => {
-        const fresh = new Y.Map<unknown>();
-        const indent = Number(item.get('indent') ?? 0);
-        fresh.set('id', crypto.randomUUID());
-        fresh.set('text', text(item.get('text')));
-        fresh.set('checked', item.get('checked') === true);
-        fresh.set('indent', Number.isFinite(indent) ? indent : 0);
-        return fresh;
-      }),
+      .map((item) => newItem(crypto.randomUUID(), itemValues(item))),
   );
 }
 
 function fileRecord(copy: FileCopy, noteId: string, element: Y.XmlElement): FileRecord {
-  const size = Number(element.getAttribute('size'));
+  const size = numberValue(element.getAttribute('size'), NaN);
   return {
     id: copy.id,
     noteId,
@@ -116,11 +109,10 @@ export async function copyNote(note: NoteRecord): Promise<NoteRecord> {
     const files = await copiesOfFiles(source.getXmlFragment('body'));
     const title = (source.getText('title').toString() || displayTitle(note)) + COPY_SUFFIX;
     const owned = note.owner === currentUser.sub;
-    const notebook = fieldValue<unknown>(note.f, 'notebook', null);
     const copy = createNote({
-      kind: String(fieldValue<unknown>(note.f, 'kind', 'note')),
-      notebook: owned && typeof notebook === 'string' ? notebook : null,
-      colour: String(fieldValue<unknown>(note.f, 'colour', 'default')),
+      kind: noteKind(note),
+      notebook: owned ? noteNotebook(note) : null,
+      colour: noteColour(note),
       tags: tagsOf(note),
       init: (doc) => fillCopy(doc, source, title, files),
     });

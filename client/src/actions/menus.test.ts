@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sketchNote, sketchNotebook } from '../library/testing/notes';
+import { queryNotes } from '../model/query';
 import type { NoteRecord, Role } from '../model/records';
 import { fieldValue } from '../model/registers';
 import { setCurrentUser } from '../model/user';
@@ -166,6 +167,34 @@ describe('reminderPicker', () => {
     requestNotificationsOnce();
     expect(enable).toHaveBeenCalledTimes(1);
     expect(enable).toHaveBeenCalledWith(false);
+  });
+});
+
+describe('removing a reminder the picker cannot read', () => {
+  const removeButton = () =>
+    [...openMenu().querySelectorAll<HTMLButtonElement>('button')].find(
+      (button) => button.textContent === 'Remove',
+    );
+
+  it.each<[string, unknown]>([
+    ['a time that does not parse', { at: 'next Tuesday', repeat: 'none' }],
+    ['an empty time', { at: '', repeat: 'daily' }],
+    ['a time as a number', { at: 1767254400000, repeat: 'none' }],
+    ['no time', { repeat: 'weekly' }],
+    ['a bare text', '2026-03-01T08:00:00.000Z'],
+    ['an empty object', {}],
+  ])('offers "Remove" for %s, as the Reminders view lists the note', (_case, reminder) => {
+    const note = sketchNote({ f: { reminder } });
+    expect(queryNotes({ kind: 'reminders' }, '')).toEqual([note]);
+    reminderPicker(anchor(), note, new Date(2026, 2, 2, 9));
+    removeButton()!.click();
+    expect(fieldValue(note.f, 'reminder')).toBeNull();
+    expect(queryNotes({ kind: 'reminders' }, '')).toEqual([]);
+  });
+
+  it('offers no "Remove" for a note without a reminder', () => {
+    reminderPicker(anchor(), sketchNote({ f: { reminder: null } }), new Date(2026, 2, 2, 9));
+    expect(removeButton()).toBeUndefined();
   });
 });
 

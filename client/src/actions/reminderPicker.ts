@@ -1,3 +1,4 @@
+import { holdsReminder } from '../model/query';
 import type { NoteRecord, ReminderValue } from '../model/records';
 import { fieldValue } from '../model/registers';
 import { setNoteField } from '../model/setters';
@@ -83,7 +84,9 @@ export function reminderPicker(anchor: HTMLElement, note: NoteRecord, now = new 
     el(
       'div',
       { class: 'row-end' },
-      current &&
+      // Also for a reminder whose time does not read: the Reminders view lists the note, and
+      // this is the only way to take it off.
+      holdsReminder(note) &&
         el(
           'button',
           { type: 'button', class: 'btn ghost', onclick: () => setReminder(note, null) },

@@ -1,6 +1,4 @@
 /** Tags as the per-user field "tags" holds them: trimmed texts, in the order they were added. */
-import type { NoteRecord } from '../model/records';
-import { fieldValue } from '../model/registers';
 
 /** A tag's longest length, in UTF-16 code units. */
 export const TAG_LIMIT = 60;
@@ -19,11 +17,8 @@ export function cutTag(text: string): string {
   return tag;
 }
 
-/** The note's tags; anything but a list of texts in the field reads as none. */
-export function tagsOf(note: NoteRecord): string[] {
-  const tags = fieldValue<unknown>(note.u, 'tags', []);
-  return Array.isArray(tags) ? tags.filter((tag): tag is string => typeof tag === 'string') : [];
-}
+/** The note's tags; anything but a text in the field reads as no tag. */
+export { noteTags as tagsOf } from '../model/fields';
 
 /**
  * The list with every `from` replaced by `to`, each tag kept once at the place of its first

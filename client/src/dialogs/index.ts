@@ -3,6 +3,7 @@
  * Each is a chunk of its own; these entry points stay in the entry module, load the chunk and
  * hand it the kit it builds with.
  */
+import { failureMessage } from '../account/failureMessage';
 import { parts } from '../frame/parts/installed';
 import type { SettingsModule } from '../frame/parts/parts';
 import { leave } from '../frame/routing/leave';
@@ -23,14 +24,28 @@ export async function loadSettings(): Promise<SettingsModule> {
   return { openSettings: () => void openSettings(kit, () => leave(SETTINGS_ROUTE)) };
 }
 
-/** Opens the share dialog of a note (or says why it cannot yet). */
-export async function shareNote(note: NoteRecord): Promise<void> {
-  (await import('./share/share')).shareNote(kit, note);
+type ShareModule = typeof import('./share/share');
+
+/**
+ * Loads the share chunk and opens sharing. A chunk that cannot be had (a web build offline, or
+ * replaced by a newer build) is told in a toast, the same for every Share control.
+ */
+async function withShareModule(open: (module: ShareModule) => void): Promise<void> {
+  try {
+    open(await import('./share/share'));
+  } catch (failure) {
+    uiKit.toast(failureMessage(failure));
+  }
 }
 
-/** Opens the share dialog of a notebook (or says why it cannot yet). */
-export async function shareNotebook(notebook: NotebookRecord): Promise<void> {
-  (await import('./share/share')).shareNotebook(kit, notebook);
+/** Opens the share dialog of a note (or says why it cannot). */
+export function shareNote(note: NoteRecord): Promise<void> {
+  return withShareModule((module) => module.shareNote(kit, note));
+}
+
+/** Opens the share dialog of a notebook (or says why it cannot). */
+export function shareNotebook(notebook: NotebookRecord): Promise<void> {
+  return withShareModule((module) => module.shareNotebook(kit, notebook));
 }
 
 /** Opens the earlier versions of a note; completes once the list (or its error) shows. */

@@ -1,7 +1,9 @@
 import { Editor } from '@tiptap/core';
+import * as Y from 'yjs';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { editorExtensions } from './extensions';
 import { attachmentHtml } from './htmlText';
+import { htmlToBody } from './schema';
 
 const fileUrl = vi.hoisted(() => vi.fn<(id: string) => Promise<string | undefined>>());
 vi.mock('../files', async (original) => ({
@@ -95,5 +97,53 @@ describe('the attachment view', () => {
     });
     const view = await filledView(element);
     expect(view.querySelector('.att-chip')!.textContent).toBe('notes.txt · 0 B');
+  });
+});
+
+describe('attachment attributes that look like numbers or flags', () => {
+  const NAMES = ['007', 'true', 'false', '1e3', '42', '-1.5'];
+
+  it.each(NAMES)('keeps the name %j as text when a note body is made from HTML', (name) => {
+    const note = new Y.Doc();
+    htmlToBody(note, attachmentHtml({ id: '123', name, mime: '1', size: 3 }));
+    const element = note.getXmlFragment('body').get(0) as Y.XmlElement;
+    expect([
+      element.getAttribute('id'),
+      element.getAttribute('name'),
+      element.getAttribute('mime'),
+    ]).toEqual(['123', name, '1']);
+  });
+
+  it.each(NAMES)('shows and opens the file named %j by that name', async (name) => {
+    const view = await mounted({ id: '2024', name, mime: 'application/octet-stream', size: 3 });
+    const chip = view.querySelector<HTMLButtonElement>('button.att-chip')!;
+    expect(chip.textContent).toBe(`${name} · 3 B`);
+    const heard: unknown[] = [];
+    document.body.addEventListener('open-attachment', (event) =>
+      heard.push((event as CustomEvent).detail),
+    );
+    chip.click();
+    expect(heard).toEqual([
+      { id: '2024', name, mime: 'application/octet-stream', size: 3, width: null },
+    ]);
+  });
+
+  it('asks to open a file by a text name also when the note holds its name as a number', async () => {
+    const element = document.body.appendChild(document.createElement('div'));
+    editor = new Editor({
+      element,
+      extensions: editorExtensions(),
+      content: {
+        type: 'doc',
+        content: [{ type: 'attachment', attrs: { id: 12, name: 7, mime: '', size: 3 } }],
+      },
+    });
+    const view = await filledView(element);
+    const heard: { id: unknown; name: unknown }[] = [];
+    document.body.addEventListener('open-attachment', (event) =>
+      heard.push((event as CustomEvent).detail),
+    );
+    view.querySelector<HTMLButtonElement>('button.att-chip')!.click();
+    expect(heard.map(({ id, name }) => [id, name])).toEqual([['12', '7']]);
   });
 });

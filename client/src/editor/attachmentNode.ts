@@ -5,9 +5,20 @@
 import { mergeAttributes, Node } from '@tiptap/core';
 import type { NodeViewRendererProps } from '@tiptap/core';
 import type * as Files from '../files';
+import { numberValue, textValue } from '../model/values';
 
 /** The bubbling DOM event a file chip dispatches, with the node's attributes as its detail. */
 export const OPEN_ATTACHMENT_EVENT = 'open-attachment';
+
+/**
+ * An attribute that is text whatever it looks like. The editor library's own reading makes "007"
+ * the number 7 and "true" a boolean, which renames the file and leaves the shell a name that is
+ * not text to open or save.
+ */
+const textAttribute = (name: string) => ({
+  default: '',
+  parseHTML: (element: HTMLElement): string | null => element.getAttribute(name),
+});
 
 export const Attachment = Node.create({
   name: 'attachment',
@@ -19,9 +30,9 @@ export const Attachment = Node.create({
   addAttributes() {
     // Declared in the order the rendered element carries them; the exporter relies on it.
     return {
-      id: { default: '' },
-      name: { default: '' },
-      mime: { default: '' },
+      id: textAttribute('id'),
+      name: textAttribute('name'),
+      mime: textAttribute('mime'),
       size: { default: 0 },
       // Never set here; kept when another client set it.
       width: { default: null },
@@ -37,7 +48,7 @@ export const Attachment = Node.create({
       'div',
       mergeAttributes(HTMLAttributes, {
         'data-attachment': '',
-        'data-src': `att:${String(node.attrs['id'])}`,
+        'data-src': `att:${textValue(node.attrs['id'])}`,
       }),
     ];
   },
@@ -54,18 +65,21 @@ export const Attachment = Node.create({
 const files = (): Promise<typeof Files> => import('../files');
 
 function attachmentView({ node }: NodeViewRendererProps) {
-  const { id, name, mime, size } = node.attrs as Record<string, unknown>;
+  // Attributes as another client may have written them: read as texts and a number only.
+  const attrs = node.attrs as Record<string, unknown>;
+  const [id, name, mime] = [attrs['id'], attrs['name'], attrs['mime']].map(textValue);
+  const size = numberValue(attrs['size']);
   const dom = document.createElement('div');
   dom.className = 'att';
   dom.contentEditable = 'false';
   void files().then(({ fileUrl, isImage, sizeText }) => {
-    if (isImage(String(mime))) {
+    if (isImage(mime!)) {
       dom.classList.add('att-img');
       const img = document.createElement('img');
-      img.alt = String(name);
+      img.alt = name!;
       img.loading = 'lazy';
       dom.append(img);
-      void fileUrl(String(id)).then((url) => {
+      void fileUrl(id!).then((url) => {
         if (url === undefined) dom.classList.add('att-missing');
         else img.src = url;
       });
@@ -74,10 +88,14 @@ function attachmentView({ node }: NodeViewRendererProps) {
       const chip = document.createElement('button');
       chip.type = 'button';
       chip.className = 'att-chip';
-      chip.textContent = `${String(name) || 'File'} · ${sizeText(Number(size) || 0)}`;
+      chip.textContent = `${name || 'File'} · ${sizeText(size)}`;
       chip.addEventListener('click', () => {
         dom.dispatchEvent(
-          new CustomEvent(OPEN_ATTACHMENT_EVENT, { bubbles: true, detail: { ...node.attrs } }),
+          new CustomEvent(OPEN_ATTACHMENT_EVENT, {
+            bubbles: true,
+            // As text also when a note written before held a number or a boolean here.
+            detail: { ...node.attrs, id: String(id), name: String(name), mime: String(mime) },
+          }),
         );
       });
       dom.append(chip);

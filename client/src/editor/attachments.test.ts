@@ -7,7 +7,7 @@ import type { NoteRecord } from '../model/records';
 import { noteMap } from '../store/workingSet';
 import { editorExtensions } from './extensions';
 import { FILE_SIZE_LIMIT, panelFiles, tooLargeText, type PanelFileContext } from './attachments';
-import { NOT_ON_DEVICE, openAttachment } from './viewer';
+import { openAttachment } from './viewer';
 
 const store = vi.hoisted(() => ({
   addFile: vi.fn(),
@@ -118,23 +118,33 @@ describe('placing files', () => {
     expect(ctx.remount).toHaveBeenCalledTimes(1);
   });
 
-  it('inserts a note file at the selection of the editor', async () => {
+  it('inserts a note file at the selection of the editor, with what the store gave', async () => {
     const note = createNote({ kind: 'note' });
-    const doc = openNoteDoc(note);
+    openNoteDoc(note);
     const element = document.createElement('div');
     document.body.append(element);
     const editor = new Editor({
       element,
       extensions: editorExtensions(),
-      content: '<p>Before</p>',
+      content: '<p>Before</p><p>After</p>',
     });
+    // The caret at the end of the first paragraph.
+    editor.commands.setTextSelection(7);
     await panelFiles(context(note, { editor: () => editor })).addFiles([
       sized('a.zip', 3, 'application/zip'),
     ]);
-    expect(editor.getJSON().content?.map((node) => node.type)).toContain('attachment');
+    const blocks = editor.state.doc.content.content;
+    expect(blocks.map((node) => node.type.name)).toEqual(['paragraph', 'attachment', 'paragraph']);
+    expect(blocks[0]?.textContent).toBe('Before');
+    expect(blocks[1]?.attrs).toMatchObject({
+      id: 'f1',
+      name: 'a.zip',
+      mime: 'application/zip',
+      size: 3,
+    });
+    expect(blocks[2]?.textContent).toBe('After');
     editor.destroy();
     releaseNoteDoc(note.id);
-    void doc;
   });
 
   it('keeps every file of one drop, in order', async () => {
@@ -243,6 +253,8 @@ describe('opening a file', () => {
   it('tells when the file is not on this device', async () => {
     store.fileBlob.mockResolvedValue(undefined);
     await openAttachment({ id: 'f', name: 'a.pdf', mime: 'application/pdf' });
-    expect(toasts()).toEqual([NOT_ON_DEVICE]);
+    expect(toasts()).toEqual([
+      "That file isn't on this device yet. It'll download when you're online.",
+    ]);
   });
 });

@@ -9,7 +9,7 @@ import * as Y from 'yjs';
 import { changeNote } from '../docs/noteDocs';
 import { addFile, type AttachmentInfo } from '../files';
 import type { NoteRecord } from '../model/records';
-import { fieldValue } from '../model/registers';
+import { noteKind } from '../model/fields';
 import { noteMap } from '../store/workingSet';
 import { el } from '../ui/el';
 import { toast } from '../ui/toast';
@@ -49,9 +49,7 @@ export function appendAttachment(doc: Y.Doc, info: AttachmentInfo): void {
   doc.getXmlFragment('body').push([element]);
 }
 
-function kindOf(note: NoteRecord): string {
-  return String(fieldValue(note.f, 'kind', 'note'));
-}
+const kindOf = noteKind;
 
 export function panelFiles(context: PanelFileContext): PanelFiles {
   const place = (note: NoteRecord, info: AttachmentInfo, editor: Editor | undefined): void => {

@@ -246,10 +246,12 @@ describe('checklist editing', () => {
     const text = field(0);
     caretAt(text, 3);
     text.value = 'Milk';
-    text.setSelectionRange(4, 4);
+    // A composition shows the text it is replacing as a selection; a rebuild would collapse it.
+    text.setSelectionRange(3, 4);
     text.dispatchEvent(new Event('input'));
     expect(texts(doc)).toEqual(['Milk']);
     expect(field(0)).toBe(text);
+    expect([text.selectionStart, text.selectionEnd]).toEqual([3, 4]);
   });
 
   it('rebuilds on a change from elsewhere and keeps the focus and caret, clamped', () => {
@@ -463,5 +465,207 @@ describe('redrawing', () => {
     expect([...parent.children].map((child) => child.id).join('')).toBe(after);
     // The nodes are the same ones, not copies.
     for (const child of kept) expect(parent.contains(child)).toBe(true);
+  });
+});
+
+describe('items another client wrote', () => {
+  /** Items as maps of the values given, without the ids the list would give them. */
+  function docOf(...values: Record<string, unknown>[]): Y.Doc {
+    const doc = new Y.Doc();
+    doc.getArray('items').push(
+      values.map((entry) => {
+        const map = new Y.Map<unknown>();
+        for (const [key, value] of Object.entries(entry)) map.set(key, value);
+        return map;
+      }),
+    );
+    return doc;
+  }
+  const ids = (doc: Y.Doc) =>
+    doc
+      .getArray('items')
+      .toArray()
+      .map((item) => (item instanceof Y.Map ? item.get('id') : 'not a map'));
+  const boxes = () => [...container.querySelectorAll<HTMLInputElement>('.item-check')];
+  const plain = (text: string) => ({ text, checked: false, indent: 0 });
+
+  it.each<[string, () => void, Row[]]>([
+    [
+      'typing',
+      () => {
+        field(1).value = 'second!';
+        field(1).dispatchEvent(new Event('input'));
+      },
+      [{ text: 'first' }, { text: 'second!' }],
+    ],
+    [
+      'ticking',
+      () => {
+        boxes()[1]!.checked = true;
+        boxes()[1]!.dispatchEvent(new Event('change'));
+      },
+      [{ text: 'first' }, { text: 'second', checked: true }],
+    ],
+    ['indenting', () => press(field(1), 'Tab'), [{ text: 'first' }, { text: 'second', indent: 1 }]],
+    [
+      'Enter at its end',
+      () => {
+        caretAt(field(1), 6);
+        press(field(1), 'Enter');
+      },
+      [{ text: 'first' }, { text: 'second' }, { text: '' }],
+    ],
+  ])(
+    'changes only the item without an id that is edited, by %s, and gives it an id',
+    (_, edit, after) => {
+      const doc = docOf(plain('first'), plain('second'));
+      mount(doc);
+      edit();
+      expect(items(doc)).toEqual(after.map((row) => ({ checked: false, indent: 0, ...row })));
+      const [first, second] = ids(doc);
+      expect(first).toBeUndefined();
+      expect(second).toEqual(expect.any(String));
+      // The row shows what the item holds, under the id it now has.
+      expect(fields().map((text) => text.value)).toEqual(
+        after.filter((row) => !row.checked).map((row) => row.text),
+      );
+    },
+  );
+
+  it.each([
+    [0, ['second']],
+    [1, ['first']],
+  ])('deletes only the item without an id whose button is pressed (%i)', (index, left) => {
+    const doc = docOf(plain('first'), plain('second'));
+    mount(doc);
+    container.querySelectorAll<HTMLButtonElement>('.item-del')[index]!.click();
+    expect(texts(doc)).toEqual(left);
+  });
+
+  it('joins an item without an id into the one above with Backspace', () => {
+    const doc = docOf(plain('first'), plain('second'));
+    mount(doc);
+    caretAt(field(1), 0);
+    press(field(1), 'Backspace');
+    expect(texts(doc)).toEqual(['firstsecond']);
+    expect(ids(doc)).toEqual([expect.any(String)]);
+  });
+
+  it('moves an item without an id, which keeps an id from then on', () => {
+    const doc = docOf(plain('first'), plain('second'));
+    mount(doc);
+    const key = container.querySelectorAll<HTMLElement>('.item')[1]!.dataset['row']!;
+    const data = { types: [ITEM_DRAG_TYPE], getData: () => key };
+    const drop = new Event('drop', { cancelable: true }) as DragEvent;
+    Object.defineProperty(drop, 'dataTransfer', { value: data });
+    container.querySelector('.item')!.dispatchEvent(drop);
+    expect(texts(doc)).toEqual(['second', 'first']);
+    expect(ids(doc)).toEqual([key, undefined]);
+  });
+
+  it('keeps two items that share an id but hold other values, and tells them apart', () => {
+    const doc = docOf({ id: 'x', ...plain('one') }, { id: 'x', ...plain('two') });
+    mount(doc);
+    expect(texts(doc)).toEqual(['one', 'two']);
+    field(1).value = 'two!';
+    field(1).dispatchEvent(new Event('input'));
+    expect(texts(doc)).toEqual(['one', 'two!']);
+    const [first, second] = ids(doc);
+    expect(first).toBe('x');
+    expect(second).not.toBe('x');
+  });
+
+  it('opens a list holding entries that are not maps, showing and changing only its items', () => {
+    const doc = new Y.Doc();
+    const list = doc.getArray<unknown>('items');
+    list.push(['loose', 5, null]);
+    list.push([newItem('kept')]);
+    mount(doc);
+    expect(fields().map((text) => text.value)).toEqual(['kept']);
+    field(0).value = 'kept!';
+    field(0).dispatchEvent(new Event('input'));
+    caretAt(field(0), 5);
+    press(field(0), 'Enter');
+    expect(list.toArray().slice(0, 3)).toEqual(['loose', 5, null]);
+    expect(fields().map((text) => text.value)).toEqual(['kept!', '']);
+  });
+
+  it('shows values of the wrong type as the empty text, no indent and unticked, and ticks them', () => {
+    const bad = JSON.parse('{"toString":0,"valueOf":0}');
+    const doc = docOf({ id: 'a', text: bad, checked: 'yes', indent: bad });
+    mount(doc);
+    expect(fields().map((text) => text.value)).toEqual(['']);
+    expect(container.querySelector('.item')!.className).toBe('item');
+    boxes()[0]!.checked = true;
+    boxes()[0]!.dispatchEvent(new Event('change'));
+    expect(doc.getArray<Y.Map<unknown>>('items').get(0).get('checked')).toBe(true);
+  });
+});
+
+describe('checklist add button and drags', () => {
+  const idsOf = (doc: Y.Doc) =>
+    (doc.getArray('items').toJSON() as { id: string }[]).map((item) => item.id);
+  const row = (id: string) => container.querySelector<HTMLElement>(`.item[data-row="${id}"]`)!;
+
+  /** A drag event carrying `data`, as the page's drag and drop hands it over. */
+  function dragEvent(type: string, data: Map<string, string>): DragEvent & { effect: string } {
+    const event = new Event(type, { bubbles: true, cancelable: true }) as DragEvent & {
+      effect: string;
+    };
+    const transfer = {
+      get types() {
+        return [...data.keys()];
+      },
+      getData: (kind: string) => data.get(kind) ?? '',
+      setData: (kind: string, value: string) => data.set(kind, value),
+      set effectAllowed(value: string) {
+        event.effect = value;
+      },
+    };
+    Object.defineProperty(event, 'dataTransfer', { value: transfer });
+    return event;
+  }
+
+  it('adds an empty item at the end with "List item" and puts the caret in it', () => {
+    const doc = docWith([{ text: 'Milk' }, { text: 'Eggs', indent: 1 }]);
+    mount(doc);
+    const add = container.querySelector<HTMLButtonElement>('.add-item')!;
+    expect(add.textContent).toBe('List item');
+    add.click();
+    expect(items(doc)).toEqual([
+      { text: 'Milk', checked: false, indent: 0 },
+      { text: 'Eggs', checked: false, indent: 1 },
+      { text: '', checked: false, indent: 0 },
+    ]);
+    expect(document.activeElement).toBe(field(2));
+    expect(focusedItem()).toEqual({ text: '', caret: 0 });
+  });
+
+  it('hands the dragged item’s id over at the drag start and marks its row while it moves', () => {
+    const doc = docWith([{ text: 'A' }, { text: 'B' }]);
+    mount(doc);
+    const id = idsOf(doc)[1]!;
+    const data = new Map<string, string>();
+    const start = dragEvent('dragstart', data);
+    row(id).querySelector('.drag')!.dispatchEvent(start);
+    expect(Object.fromEntries(data)).toEqual({ [ITEM_DRAG_TYPE]: id });
+    expect(start.effect).toBe('move');
+    expect(row(id).classList.contains('dragging')).toBe(true);
+    row(id).querySelector('.drag')!.dispatchEvent(dragEvent('dragend', data));
+    expect(row(id).classList.contains('dragging')).toBe(false);
+  });
+
+  it('leaves a row dropped on itself where it is, changing nothing', () => {
+    const doc = docWith([{ text: 'A' }, { text: 'B' }, { text: 'C' }]);
+    mount(doc);
+    const ids = idsOf(doc);
+    const updates: Uint8Array[] = [];
+    doc.on('update', (update: Uint8Array) => updates.push(update));
+    const drop = dragEvent('drop', new Map([[ITEM_DRAG_TYPE, ids[1]!]]));
+    row(ids[1]!).dispatchEvent(drop);
+    expect(drop.defaultPrevented).toBe(true);
+    expect(idsOf(doc)).toEqual(ids);
+    expect(updates).toEqual([]);
+    expect(fields().map((text) => text.value)).toEqual(['A', 'B', 'C']);
   });
 });

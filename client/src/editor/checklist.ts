@@ -6,6 +6,8 @@
  */
 import * as Y from 'yjs';
 import { REMOTE_ORIGIN } from '../docs/origin';
+import { previewItem } from '../model/preview';
+import { nonEmptyText } from '../model/values';
 import { el } from '../ui/el';
 import { iconBtn } from '../ui/iconBtn';
 import { icon } from '../ui/icons';
@@ -33,10 +35,17 @@ export function newItem(text = '', indent = 0, id: string = crypto.randomUUID())
   return item;
 }
 
-const idOf = (item: Item): string => String(item.get('id') ?? '');
-const textOf = (item: Item): string => String(item.get('text') ?? '');
-const isTicked = (item: Item): boolean => item.get('checked') === true;
-const indentOf = (item: Item): number => (Number(item.get('indent')) ? 1 : 0);
+/**
+ * An item's values, read as the note's preview reads them: whatever another client wrote, a
+ * value of another type reads as the empty text, unticked or no indent.
+ */
+const ownId = (item: Item): string => nonEmptyText(item.get('id')) ?? '';
+const textOf = (item: Item): string => previewItem(item).text;
+const isTicked = (item: Item): boolean => previewItem(item).checked;
+const indentOf = (item: Item): number => (previewItem(item).indent !== 0 ? 1 : 0);
+
+/** The items of the array; an entry that is not a map (another client's) shows nothing. */
+const isItem = (entry: unknown): entry is Item => entry instanceof Y.Map;
 
 function sizeField(field: HTMLTextAreaElement): void {
   sizeFields([field]);
@@ -79,11 +88,15 @@ const ROW_BLOCK = 'item-rows';
 
 /** What a row shows of its item. */
 interface Shown {
+  /** The item's own id; empty when it has none that is a text. */
   id: string;
   text: string;
   ticked: boolean;
   indent: number;
 }
+
+const sameValues = (a: Shown, b: Shown): boolean =>
+  a.text === b.text && a.ticked === b.ticked && a.indent === b.indent;
 
 /** A drawn row, with the values it was last found to show. */
 interface DrawnRow {
@@ -115,21 +128,52 @@ export function checklistEditor(
   const shownOf = (item: Item): Shown => {
     let shown = known.get(item);
     if (!shown) {
-      shown = {
-        id: idOf(item),
-        text: textOf(item),
-        ticked: isTicked(item),
-        indent: indentOf(item),
-      };
+      const { text, checked, indent } = previewItem(item);
+      shown = { id: ownId(item), text, ticked: checked, indent: indent !== 0 ? 1 : 0 };
       known.set(item, shown);
     }
     return shown;
   };
 
-  const indexOf = (id: string): number =>
-    items.toArray().findIndex((item) => shownOf(item).id === id);
-  const itemOf = (id: string): Item | undefined =>
-    items.toArray().find((item) => shownOf(item).id === id);
+  /**
+   * The key each shown item is told apart by: its id, or, for an item without an id of its own
+   * (none, or the id of another item that shows other values), a key made for its place here,
+   * the map itself. Such an item takes that key as its id the first time it is edited here.
+   */
+  const placeKeys = new WeakMap<Item, string>();
+  const keys = new WeakMap<Item, string>();
+  let byKey = new Map<string, Item>();
+  const keyOf = (item: Item): string => keys.get(item) ?? ownId(item);
+  const placeKey = (item: Item): string => {
+    let key = placeKeys.get(item);
+    if (key === undefined) {
+      key = crypto.randomUUID();
+      placeKeys.set(item, key);
+    }
+    return key;
+  };
+  /** Gives an item shown under a key of its place that key as its id, in the transaction. */
+  const claim = (item: Item): void => {
+    const key = keyOf(item);
+    if (ownId(item) !== key) item.set('id', key);
+  };
+
+  /** Sets one value of the item, which takes its key as its id if it had none. */
+  const setValue = (item: Item, name: 'checked' | 'indent', value: unknown): void => {
+    doc.transact(() => {
+      claim(item);
+      item.set(name, value);
+    });
+  };
+
+  const itemOf = (key: string): Item | undefined => {
+    const item = byKey.get(key);
+    return item && item.parent === items ? item : undefined;
+  };
+  const indexOf = (key: string): number => {
+    const item = itemOf(key);
+    return item ? items.toArray().indexOf(item) : -1;
+  };
 
   /** The item texts in the list, by the order of the rows. */
   const fields = (): HTMLTextAreaElement[] => [
@@ -161,24 +205,38 @@ export function checklistEditor(
       return { unticked, ticked, copies };
     }
     const all = items.toArray();
-    const seen = new Set<string>();
-    all.forEach((item, index) => {
-      const { id, ticked: done } = shownOf(item);
-      if (id !== '') {
-        if (seen.has(id)) {
+    const first = new Map<string, Shown>();
+    const maps: Item[] = [];
+    let shared = false;
+    byKey = new Map();
+    all.forEach((entry, index) => {
+      if (!isItem(entry)) return;
+      const shown = shownOf(entry);
+      let key = shown.id;
+      const earlier = key === '' ? undefined : first.get(key);
+      if (earlier) {
+        if (sameValues(earlier, shown)) {
           copies.unshift(index);
           return;
         }
-        seen.add(id);
-      }
-      (done ? ticked : unticked).push(item);
+        // Another item under the same id: told apart by its place, not dropped. Whether a
+        // later edit makes it a copy is seen only by reading the items afresh.
+        key = '';
+        shared = true;
+      } else if (key !== '') first.set(key, shown);
+      if (key === '') key = placeKey(entry);
+      keys.set(entry, key);
+      byKey.set(key, entry);
+      maps.push(entry);
+      (shown.ticked ? ticked : unticked).push(entry);
     });
-    if (copies.length === 0) order = all;
+    if (copies.length === 0 && !shared) order = maps;
     return { unticked, ticked, copies };
   };
 
   /**
-   * Every device drops the later copies, which are the same ones everywhere once the devices
+   * A later map with the id and the values of an earlier one is a copy that concurrent moves
+   * left. Every device drops the later copies, which are the same ones everywhere once the devices
    * agree. Answers whether anything was dropped.
    */
   const dropCopies = (copies: readonly number[]): boolean => {
@@ -289,29 +347,36 @@ export function checklistEditor(
     items.push([newItem('', 0, id)]);
   };
 
-  const deleteItem = (id: string): void => {
-    // Every copy goes, so a duplicate left by concurrent moves cannot bring the item back.
+  /** Removes the item, and every copy of it, so a copy left by moves cannot bring it back. */
+  const removeItem = (item: Item): void => {
+    const id = ownId(item);
+    const shown = shownOf(item);
     doc.transact(() => {
       for (let index = items.length - 1; index >= 0; index -= 1) {
-        if (idOf(items.get(index)) === id) items.delete(index, 1);
+        const other = items.get(index);
+        const copy =
+          other === item ||
+          (id !== '' && isItem(other) && ownId(other) === id && sameValues(shownOf(other), shown));
+        if (copy) items.delete(index, 1);
       }
     });
+  };
+  const deleteItem = (key: string): void => {
+    const item = itemOf(key);
+    if (item) removeItem(item);
   };
 
   const moveBefore = (draggedId: string, targetId: string): void => {
     if (draggedId === targetId) return;
     const dragged = itemOf(draggedId);
     if (!dragged) return;
+    const target = itemOf(targetId);
     doc.transact(() => {
-      const moved = new Y.Map<unknown>();
-      moved.set('id', draggedId);
-      moved.set('text', textOf(dragged));
+      // The moved map takes the key as its id: an item without one gets it here.
+      const moved = newItem(textOf(dragged), indentOf(dragged), draggedId);
       moved.set('checked', isTicked(dragged));
-      moved.set('indent', indentOf(dragged));
-      for (let index = items.length - 1; index >= 0; index -= 1) {
-        if (idOf(items.get(index)) === draggedId) items.delete(index, 1);
-      }
-      const at = indexOf(targetId);
+      removeItem(dragged);
+      const at = target && target.parent === items ? items.toArray().indexOf(target) : -1;
       items.insert(at < 0 ? items.length : at, [moved]);
     });
   };
@@ -321,7 +386,10 @@ export function checklistEditor(
     if (!item) return;
     const value = field.value;
     if (!value.includes('\n')) {
-      item.set('text', value);
+      doc.transact(() => {
+        claim(item);
+        item.set('text', value);
+      });
       sizeField(field);
       return;
     }
@@ -330,6 +398,7 @@ export function checklistEditor(
       .filter((piece) => piece.trim() !== '')
       .map((piece) => newItem(piece.trim(), indentOf(item)));
     doc.transact(() => {
+      claim(item);
       item.set('text', first);
       if (added.length > 0) items.insert(indexOf(id) + 1, added);
     });
@@ -366,6 +435,7 @@ export function checklistEditor(
         const next = newItem(value.slice(start), indentOf(item), nextId);
         pending = { id: nextId, offset: 0 };
         doc.transact(() => {
+          claim(item);
           item.set('text', value.slice(0, start));
           items.insert(indexOf(id) + 1, [next]);
         });
@@ -375,29 +445,30 @@ export function checklistEditor(
         if (readOnly || start !== 0 || end !== 0) return;
         event.preventDefault();
         if (indentOf(item) !== 0) {
-          item.set('indent', 0);
+          setValue(item, 'indent', 0);
           return;
         }
         const { unticked, ticked } = shownItems();
         const shown = [...unticked, ...(showTicked ? ticked : [])];
-        const at = shown.findIndex((other) => idOf(other) === id);
+        const at = shown.indexOf(item);
         const previous = shown
           .slice(0, Math.max(at, 0))
           .reverse()
           .find((other) => !isTicked(other));
         if (!previous) return;
         const joinAt = textOf(previous).length;
-        pending = { id: idOf(previous), offset: joinAt };
+        pending = { id: keyOf(previous), offset: joinAt };
         doc.transact(() => {
+          claim(previous);
           previous.set('text', textOf(previous) + field.value);
-          deleteItem(id);
+          removeItem(item);
         });
         return;
       }
       case 'Tab':
         if (readOnly) return;
         event.preventDefault();
-        item.set('indent', event.shiftKey ? 0 : 1);
+        setValue(item, 'indent', event.shiftKey ? 0 : 1);
         return;
       case 'ArrowUp': {
         if (start !== 0 || isTicked(item)) return;
@@ -429,7 +500,8 @@ export function checklistEditor(
    */
   const rowFor = (item: Item): DrawnRow => {
     const shown = shownOf(item);
-    const cached = rows.get(shown.id);
+    const key = keyOf(item);
+    const cached = rows.get(key);
     if (cached && cached.shown === shown) return cached;
     if (
       cached &&
@@ -442,12 +514,12 @@ export function checklistEditor(
     }
     const element = row(item);
     const drawn = { element, field: element.querySelector('textarea')!, shown, drawnIn: 0 };
-    rows.set(shown.id, drawn);
+    rows.set(key, drawn);
     return drawn;
   };
 
   const row = (item: Item): HTMLElement => {
-    const id = idOf(item);
+    const id = keyOf(item);
     const ticked = isTicked(item);
     const text = el('textarea', {
       class: 'item-text',
@@ -467,7 +539,10 @@ export function checklistEditor(
       checked: ticked,
       disabled: readOnly,
       'aria-label': 'Done',
-      onchange: () => itemOf(id)?.set('checked', box.checked),
+      onchange: () => {
+        const current = itemOf(id);
+        if (current) setValue(current, 'checked', box.checked);
+      },
     });
     const element = el(
       'div',
@@ -544,7 +619,11 @@ export function checklistEditor(
   ): void => {
     for (const event of events) {
       if (event.target === items) order = undefined;
-      else if (event.target instanceof Y.Map) known.delete(event.target);
+      else if (event.target instanceof Y.Map) {
+        known.delete(event.target);
+        // Keys follow ids: the items are told apart afresh.
+        if (event instanceof Y.YMapEvent && event.keysChanged.has('id')) order = undefined;
+      }
     }
     if (needsRender(events, transaction)) render();
   };

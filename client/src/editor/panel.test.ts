@@ -3,16 +3,20 @@ import { applyAwarenessUpdate, Awareness, encodeAwarenessUpdate } from 'y-protoc
 import * as Y from 'yjs';
 import { changeNote, isNoteDocOpen, openNoteDoc, releaseNoteDoc } from '../docs/noteDocs';
 import { REMOTE_ORIGIN } from '../docs/origin';
+import type { AttachmentInfo } from '../files';
 import { notifyChange } from '../model/changes';
 import { createNote } from '../model/create';
-import type { NoteRecord, Person } from '../model/records';
+import type { NoteRecord, Person, RegisterMap } from '../model/records';
 import { fieldValue } from '../model/registers';
 import { setCurrentUser } from '../model/user';
 import { noteMap } from '../store/workingSet';
 import { applyRemoteAwareness } from '../sync/presence';
 import { dialog } from '../ui/dialog';
+import { appendAttachment } from './attachments';
 import { noteActions } from './noteActions';
 import { openEditor, openEditorId, presenceStates } from './panel';
+import { oddDocuments, oddFields } from '../testing/oddNotes.mjs';
+import { icon } from '../ui/icons';
 
 vi.mock('../sync/liveChannel', async (original) => ({
   ...(await original<typeof import('../sync/liveChannel')>()),
@@ -26,6 +30,24 @@ vi.mock('../store/notesStore', async (original) => ({
   removeNote: vi.fn(async () => undefined),
   removeFilesOfNote: vi.fn(async () => undefined),
 }));
+const store = vi.hoisted(() => ({
+  addFile: vi.fn(async (_note: string, file: File) => ({
+    id: 'added',
+    name: file.name,
+    mime: file.type,
+    size: file.size,
+  })),
+}));
+vi.mock('../files', async (original) => ({
+  ...(await original<typeof import('../files')>()),
+  addFile: store.addFile,
+}));
+const viewer = vi.hoisted(() => ({ openAttachment: vi.fn(async () => undefined) }));
+vi.mock('./viewer', async (original) => ({
+  ...(await original<typeof import('./viewer')>()),
+  openAttachment: viewer.openAttachment,
+}));
+
 const live = await import('../sync/liveChannel');
 
 const ME = { sub: 'me-sub', name: 'Ada Lovelace', email: 'ada@example.test', email_verified: true };
@@ -486,5 +508,153 @@ describe('chips and pin', () => {
     changeNote(note, (doc) => doc.getText('title').insert(0, 'x'));
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(document.querySelector('.ed-meta > *')).toBe(firstChip);
+  });
+});
+
+const registers = (values: Record<string, unknown> = {}): RegisterMap =>
+  Object.fromEntries(Object.entries(values).map(([name, v]) => [name, { v, t: 9e12 }]));
+
+/** A note as it arrives from another client: its document as written, nothing pending here. */
+function arrived(kind: string, fill: (doc: Y.Doc) => void): NoteRecord {
+  const written = new Y.Doc();
+  fill(written);
+  const note = createNote({ kind });
+  note.state = Y.encodeStateAsUpdate(written);
+  note.dirty = 0;
+  note.pf = {};
+  note.pu = {};
+  return note;
+}
+
+const rowTexts = () =>
+  [...document.querySelectorAll<HTMLTextAreaElement>('.item:not(.done) .item-text')].map(
+    (field) => field.value,
+  );
+
+describe('opening a note another client wrote', () => {
+  it.each(oddFields)('opens with %s of the wrong type', (_, { f, u, reads }) => {
+    const note = arrived('note', (doc) => doc.getText('title').insert(0, 'Odd'));
+    note.f = { ...note.f, ...registers(f) };
+    note.u = { ...note.u, ...registers(u) };
+    openEditor(note.id, {});
+    expect(openEditorId()).toBe(note.id);
+    const card = document.querySelector<HTMLElement>('.editor-card')!;
+    expect(card.dataset['colour']).toBe(reads.colour ?? 'default');
+    const tag = icon('tag', 14).outerHTML;
+    const tags = [...document.querySelectorAll('.ed-meta .chip')]
+      .filter((chip) => chip.querySelector('svg')?.outerHTML === tag)
+      .map((chip) => chip.textContent);
+    expect(tags).toEqual(reads.tags ?? []);
+  });
+
+  it.each(oddDocuments.filter(([, odd]) => !odd.deep))(
+    'opens %s and changes nothing in its document',
+    (_, { kind, fill, reads }) => {
+      const note = arrived(kind, fill);
+      const before = note.state;
+      openEditor(note.id, {});
+      expect(openEditorId()).toBe(note.id);
+      if (reads.items) {
+        expect(rowTexts()).toEqual(reads.items.filter(([, done]) => !done).map(([text]) => text));
+      }
+      document.querySelector<HTMLButtonElement>('.ed-foot .btn.ghost')!.click();
+      expect(note.dirty).toBe(0);
+      expect(note.state).toEqual(before);
+    },
+  );
+});
+
+const REPORT: AttachmentInfo = { id: 'f-1', name: 'Report.pdf', mime: 'application/pdf', size: 12 };
+
+/** Lets the lazily loaded pieces (the file chips' store) and the file writes finish. */
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+const toastTexts = (): string[] =>
+  [...document.querySelectorAll('.toast')].map((toast) => toast.firstChild?.textContent ?? '');
+
+describe('the panel’s file chips', () => {
+  afterEach(() => viewer.openAttachment.mockClear());
+
+  it.each([
+    ['a note’s, in its body', 'note' as const, '.ed-body .att-chip'],
+    ['a checklist’s, under its items', 'list' as const, '.list-files .att-chip'],
+  ])('open the file: %s', async (_, kind, chip) => {
+    const note = noteWith((doc) => appendAttachment(doc, REPORT), kind);
+    openEditor(note.id, {});
+    await settle();
+    const chips = document.querySelectorAll<HTMLButtonElement>(chip);
+    expect(chips).toHaveLength(1);
+    chips[0]!.click();
+    expect(viewer.openAttachment).toHaveBeenCalledTimes(1);
+    expect(viewer.openAttachment).toHaveBeenCalledWith(
+      expect.objectContaining({ id: 'f-1', name: 'Report.pdf', mime: 'application/pdf' }),
+    );
+  });
+});
+
+describe('picking files in the panel', () => {
+  let picker: HTMLInputElement | undefined;
+  // The platform's file chooser: the input it would open for.
+  const chooser = vi.spyOn(HTMLInputElement.prototype, 'click');
+  beforeEach(() => {
+    picker = undefined;
+    chooser.mockImplementation(function (this: HTMLInputElement) {
+      picker = this;
+    });
+  });
+  afterEach(() => {
+    chooser.mockReset();
+    store.addFile.mockClear();
+  });
+
+  it.each([
+    ['the toolbar’s "Attach a file"', '.fmt-bar button[aria-label="Attach a file"]'],
+    ['the tools’ "Add image or file"', '.ed-tools button[aria-label="Add image or file"]'],
+  ])('adds the picked files to the note from %s', async (_, button) => {
+    const note = noteWith(() => undefined);
+    openEditor(note.id, {});
+    document.querySelector<HTMLButtonElement>(button)!.click();
+    expect(picker?.type).toBe('file');
+    expect(picker?.multiple).toBe(true);
+    const picked = new File(['%PDF'], 'Scan.pdf', { type: 'application/pdf' });
+    Object.defineProperty(picker, 'files', { value: [picked] });
+    picker!.dispatchEvent(new Event('change'));
+    await settle();
+    expect(store.addFile).toHaveBeenCalledWith(note.id, picked);
+    const stored = new Y.Doc();
+    Y.applyUpdate(stored, note.state);
+    const placed = stored
+      .getXmlFragment('body')
+      .toArray()
+      .filter((node): node is Y.XmlElement => node instanceof Y.XmlElement)
+      .filter((node) => node.nodeName === 'attachment')
+      .map((node) => [node.getAttribute('id'), node.getAttribute('name')]);
+    expect(placed).toEqual([['added', 'Scan.pdf']]);
+  });
+});
+
+describe('the Archive tool', () => {
+  it.each([
+    ['Archive', false, 'Note archived', true],
+    ['Unarchive', true, 'Note unarchived', false],
+  ])('"%s" sets the note, tells so and closes the panel', (label, before, text, after) => {
+    const note: NoteRecord = createNote({ kind: 'note', archived: before });
+    const onClosed = vi.fn();
+    openEditor(note.id, { onClosed });
+    document.querySelector<HTMLButtonElement>(`.ed-tools button[aria-label="${label}"]`)!.click();
+    expect(fieldValue(note.u, 'archived')).toBe(after);
+    // The newest toast: the container keeps those of earlier tests while it is out of the page.
+    expect(toastTexts().at(-1)).toBe(text);
+    expect(document.querySelector('.editor-panel')).toBeNull();
+    expect(onClosed).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('the body’s placeholder', () => {
+  it('asks to "Take a note…" in an empty note', () => {
+    openEditor(noteWith(() => undefined).id, {});
+    const first = document.querySelector('.ed-body .ProseMirror > p')!;
+    expect(first.classList.contains('is-editor-empty')).toBe(true);
+    expect(first.getAttribute('data-placeholder')).toBe('Take a note…');
   });
 });

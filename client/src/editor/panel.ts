@@ -9,6 +9,7 @@ import type { EditorOptions } from '../frame/parts/parts';
 import { onNotesChanged } from '../model/changes';
 import { deleteNoteLocally } from '../model/deleteNote';
 import { isEmptyNote } from '../model/display';
+import { noteColour, noteKind } from '../model/fields';
 import type { NoteRecord } from '../model/records';
 import { fieldValue } from '../model/registers';
 import { setNoteField, setUserField } from '../model/setters';
@@ -23,7 +24,7 @@ import { OPEN_ATTACHMENT_EVENT } from './attachmentNode';
 import { panelFiles } from './attachments';
 import { followBodyHeight } from './bodyHeight';
 import { checklistEditor } from './checklist';
-import { liveExtensions, type PresenceUser } from './liveExtensions';
+import { liveBody, type PresenceUser } from './liveExtensions';
 import { chipsRegion, filesRegion, presenceRegion, toolsRegion, type Region } from './panelRegions';
 import { presenceColour } from './presenceColours';
 import { applyTitleEdit } from './titleEdit';
@@ -59,8 +60,7 @@ export function openEditor(id: string, options: EditorOptions = {}): void {
   openPanel = editorPanel(note, options);
 }
 
-const kindOf = (note: NoteRecord): string =>
-  fieldValue<unknown>(note.f, 'kind', 'note') === 'list' ? 'list' : 'note';
+const kindOf = noteKind;
 
 function presenceUser(): PresenceUser {
   return {
@@ -202,13 +202,18 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
       mounted = followingHeight(list);
       return;
     }
-    toolbar.hidden = readOnly;
+    // Another device's change that brings content this editor has no type for: a new one has.
+    const live = liveBody(doc.getXmlFragment('body'), awareness, user, () =>
+      setTimeout(() => closed || mountBody()),
+    );
+    toolbar.hidden = readOnly || !live.editable;
     const prose = el('div', { class: 'prose' });
     body.append(prose);
     const editor = new Editor({
       element: prose,
-      editable: !readOnly,
-      extensions: liveExtensions(doc.getXmlFragment('body'), awareness, user),
+      editable: !readOnly && live.editable,
+      ...(live.content ? { content: live.content } : {}),
+      extensions: live.extensions,
       editorProps: {
         handlePaste: (_view, event) => files.handleFiles(event.clipboardData?.files),
         handleDrop: (_view, event) => files.handleFiles(event.dataTransfer?.files),
@@ -269,9 +274,7 @@ function editorPanel(note: NoteRecord, options: EditorOptions): OpenPanel {
       close();
       return;
     }
-    card.dataset['colour'] = String(
-      fieldValue<unknown>(current.f, 'colour', 'default') ?? 'default',
-    );
+    card.dataset['colour'] = noteColour(current);
     const pinned = fieldValue<unknown>(current.u, 'pinned', false) === true;
     pinButton.classList.toggle('on', pinned);
     pinButton.setAttribute('aria-pressed', String(pinned));

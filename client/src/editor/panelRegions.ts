@@ -7,6 +7,13 @@
 import type { Awareness } from 'y-protocols/awareness';
 import { isImage } from '../files';
 import type { NoteRecord, Person, ReminderValue } from '../model/records';
+import {
+  isBinned,
+  noteNotebook,
+  noteReminder,
+  noteTags,
+  storedNotebookName,
+} from '../model/fields';
 import { fieldValue } from '../model/registers';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { el, type Child } from '../ui/el';
@@ -50,13 +57,12 @@ function editedWhen(edited: number): string {
 }
 
 export function chipsRegion(note: NoteRecord, readOnly: boolean): Region {
-  const notebookId = fieldValue<string | null>(note.f, 'notebook', null);
+  const notebookId = noteNotebook(note);
   const notebook = notebookId !== null ? notebookMap.get(notebookId) : undefined;
-  const notebookName = notebook ? String(fieldValue(notebook.f, 'name', '')) : '';
-  const reminder = fieldValue<ReminderValue | null>(note.f, 'reminder', null);
-  const tags = fieldValue<unknown>(note.u, 'tags', []);
-  const tagList = Array.isArray(tags) ? tags.map(String) : [];
-  const binned = fieldValue<unknown>(note.f, 'binned', false) === true;
+  const notebookName = notebook ? storedNotebookName(notebook) : '';
+  const reminder = noteReminder(note);
+  const tagList = noteTags(note);
+  const binned = isBinned(note);
   const edited = editedWhen(note.edited);
   return {
     signature: [notebook ? notebookName : '', reminder, tagList, binned, readOnly, edited],

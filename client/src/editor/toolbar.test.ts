@@ -138,4 +138,41 @@ describe('the toolbar', () => {
     expect(editor.getText()).not.toContain('mine');
     expect(editor.getText()).toContain('theirs');
   });
+
+  describe('the link command', () => {
+    /** Clicks Link with the caret inside the link's text and answers the prompt. */
+    async function answerLink(editor: Editor, bar: HTMLElement, answer: string): Promise<string> {
+      editor.commands.setTextSelection(8);
+      button(bar, 'Link').click();
+      const field = document.querySelector<HTMLInputElement>('dialog input')!;
+      const shown = field.value;
+      field.value = answer;
+      document.querySelector<HTMLButtonElement>('dialog .dlg-actions .btn:not(.ghost)')!.click();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      return shown;
+    }
+    const pieces = (editor: Editor) =>
+      editor.state.doc.firstChild?.content.content.map((node) => [
+        node.text,
+        node.marks[0]?.attrs['href'],
+      ]);
+
+    it('offers the current address and changes it over the whole link', async () => {
+      const { editor, bar } = mount();
+      editor.commands.insertContent('<p>see <a href="https://old.example">the site</a> now</p>');
+      expect(await answerLink(editor, bar, 'new.example')).toBe('https://old.example');
+      expect(pieces(editor)).toEqual([
+        ['see ', undefined],
+        ['the site', 'https://new.example'],
+        [' now', undefined],
+      ]);
+    });
+
+    it('removes the whole link for an empty answer', async () => {
+      const { editor, bar } = mount();
+      editor.commands.insertContent('<p>see <a href="https://old.example">the site</a> now</p>');
+      await answerLink(editor, bar, '');
+      expect(pieces(editor)).toEqual([['see the site now', undefined]]);
+    });
+  });
 });

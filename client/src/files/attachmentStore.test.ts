@@ -125,12 +125,13 @@ describe('fileUrl', () => {
   });
 
   it('stores a download as uploaded, keeping what the earlier record knew', async () => {
+    // The earlier record's type and size differ from the download's: the bytes tell those.
     await putFile({
       id: 'remote-2',
       noteId: 'n7',
       name: 'Beach.png',
-      mime: 'image/png',
-      size: 9,
+      mime: 'application/octet-stream',
+      size: 3,
       uploaded: true,
       created: 1,
     });

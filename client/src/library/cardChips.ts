@@ -1,5 +1,5 @@
-import type { NoteRecord, Person, ReminderValue } from '../model/records';
-import { fieldValue } from '../model/registers';
+import { noteNotebook, noteTags, reminderTime, storedNotebookName } from '../model/fields';
+import type { NoteRecord, Person } from '../model/records';
 import { currentUser } from '../model/user';
 import { notebookMap } from '../store/workingSet';
 import { el } from '../ui/el';
@@ -14,26 +14,13 @@ const CARD_AVATARS = 3;
 
 const stop = (event: Event): void => event.stopPropagation();
 
-/** The note's reminder time in ms, or null without a readable reminder. */
-export function reminderTime(note: NoteRecord): number | null {
-  const reminder = fieldValue<ReminderValue | null>(note.f, 'reminder', null);
-  const time = reminder ? new Date(reminder.at).getTime() : NaN;
-  return Number.isNaN(time) ? null : time;
-}
-
-/** The tags of the note that are texts. */
-export function noteTags(note: NoteRecord): string[] {
-  const tags = fieldValue<unknown>(note.u, 'tags', []);
-  return Array.isArray(tags) ? tags.filter((tag): tag is string => typeof tag === 'string') : [];
-}
+export { noteTags, reminderTime } from '../model/fields';
 
 /** The note's notebook's name, or null when the note has no notebook in memory. */
 export function notebookName(note: NoteRecord): string | null {
-  const id = fieldValue<unknown>(note.f, 'notebook', null);
-  const notebook = typeof id === 'string' ? notebookMap.get(id) : undefined;
-  if (!notebook) return null;
-  const name = fieldValue<unknown>(notebook.f, 'name', '');
-  return typeof name === 'string' ? name : '';
+  const id = noteNotebook(note);
+  const notebook = id === null ? undefined : notebookMap.get(id);
+  return notebook ? storedNotebookName(notebook) : null;
 }
 
 /** Whether the address is a notebook's, where cards leave their notebook out. */

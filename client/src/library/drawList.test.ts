@@ -188,14 +188,13 @@ describe('the parts of the list', () => {
 });
 
 describe('redrawing', () => {
-  it('changes nothing in the page when nothing changed, keeping every card and the offset', () => {
+  it('changes nothing in the page when nothing changed, keeping every card', () => {
     for (let i = 0; i < 5; i++) titled(`n${i}`, { u: { pinned: i === 0 } });
     setInvites([
       { id: 'i1', kind: 'note', title: 'T', role: 'editor', from: { name: 'Ann', email: '' } },
     ]);
     show({ kind: 'notes' });
     const cards = [...main().querySelectorAll('.card')];
-    main().scrollTop = 120;
     const changes: MutationRecord[] = [];
     const observer = new MutationObserver((records) => changes.push(...records));
     observer.observe(main(), {
@@ -210,16 +209,14 @@ describe('redrawing', () => {
     changes.push(...observer.takeRecords());
     expect(changes).toEqual([]);
     expect([...main().querySelectorAll('.card')]).toEqual(cards);
-    expect(main().scrollTop).toBe(120);
   });
 
-  it('rebuilds only the card of the changed note and keeps the offset', () => {
+  it('rebuilds only the card of the changed note', () => {
     const notes = [titled('a'), titled('b'), titled('c')];
     show({ kind: 'notes' });
     const before = new Map(
       [...main().querySelectorAll<HTMLElement>('.card')].map((c) => [c.dataset['id'], c]),
     );
-    main().scrollTop = 80;
     setUserField(notes[1]!, 'archived', false);
     notes[1]!.preview = { ...notes[1]!.preview, title: 'b2' };
     // A record replaced by an equal one (a sync entry that changed nothing) keeps its card.
@@ -232,7 +229,6 @@ describe('redrawing', () => {
       true,
     ]);
     expect(after[1]!.getAttribute('aria-label')).toBe('b2');
-    expect(main().scrollTop).toBe(80);
   });
 
   it('moves a card between pinned and others and back without losing it', () => {

@@ -1,6 +1,6 @@
 import { displayTitle } from '../model/display';
 import type { NoteRecord } from '../model/records';
-import { fieldValue } from '../model/registers';
+import { isBinned, isPinned, noteColour, noteKind } from '../model/fields';
 import { canEdit } from '../model/user';
 import { el } from '../ui/el';
 import { cardActions, pinButton } from './cardActions';
@@ -30,9 +30,8 @@ const showsControlsAlways = (): boolean => {
  * without hover): a long list draws a third of the elements it otherwise would.
  */
 export function noteCard(note: NoteRecord, search: string): HTMLElement {
-  const binned = fieldValue(note.f, 'binned') === true;
-  const kind = String(fieldValue(note.f, 'kind', 'note'));
-  const colour = fieldValue<unknown>(note.f, 'colour', 'default');
+  const binned = isBinned(note);
+  const kind = noteKind(note);
   const draggable = !binned && canEdit(note);
   let controls = false;
   const addControls = (): void => {
@@ -47,7 +46,7 @@ export function noteCard(note: NoteRecord, search: string): HTMLElement {
     {
       class: 'card',
       tabindex: '0',
-      'data-colour': typeof colour === 'string' && colour !== '' ? colour : 'default',
+      'data-colour': noteColour(note),
       'data-id': note.id,
       'aria-label': displayTitle(note),
       draggable: draggable ? 'true' : null,
@@ -68,6 +67,6 @@ export function noteCard(note: NoteRecord, search: string): HTMLElement {
     },
     el('div', { class: 'card-in' }, cardContent(note, search, kind, binned), cardChips(note)),
   );
-  if (fieldValue(note.u, 'pinned') === true || showsControlsAlways()) addControls();
+  if (isPinned(note) || showsControlsAlways()) addControls();
   return card;
 }

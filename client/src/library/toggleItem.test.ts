@@ -83,3 +83,35 @@ describe('ticking an item on a card', () => {
     expect(note.edited).toBe(edited);
   });
 });
+
+describe('a tick another client wrote as another value', () => {
+  /** The stored "checked" of the first item. */
+  function checkedOf(note: NoteRecord): unknown {
+    const doc = new Y.Doc();
+    Y.applyUpdate(doc, note.state);
+    return doc.getArray<Y.Map<unknown>>('items').get(0).get('checked');
+  }
+
+  it.each<[string, unknown]>([
+    ['"yes"', 'yes'],
+    ['1', 1],
+    ['"true"', 'true'],
+    ['{}', {}],
+    ['a bad object', JSON.parse('{"toString":0,"valueOf":0}')],
+  ])('shows %s open, and ticking it ticks it', (_, checked) => {
+    const note = createNote({
+      kind: 'list',
+      init: (doc) => {
+        const odd = item('milk');
+        doc.getArray('items').push([odd]);
+        odd.set('checked', checked);
+      },
+    });
+    expect(note.preview.items[0]!.checked).toBe(false);
+    toggleItem(note, 0);
+    expect(checkedOf(note)).toBe(true);
+    expect(note.preview.items[0]!.checked).toBe(true);
+    toggleItem(note, 0);
+    expect(checkedOf(note)).toBe(false);
+  });
+});

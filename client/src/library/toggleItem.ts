@@ -1,15 +1,17 @@
 import * as Y from 'yjs';
 import { changeNote } from '../docs/noteDocs';
+import { previewItem } from '../model/preview';
 import type { NoteRecord, PreviewItem } from '../model/records';
 import { canEdit } from '../model/user';
 
-const textOf = (item: Y.Map<unknown>): string => {
-  const text = item.get('text');
-  return text === undefined || text === null ? '' : String(text);
+/**
+ * Whether the map is an item the preview shows so. The map is read as the preview reads it, so
+ * a tick another client wrote as "yes" or 1 shows open and is found open: ticking it then ticks.
+ */
+const isItem = (item: Y.Map<unknown>, wanted: PreviewItem): boolean => {
+  const shown = previewItem(item);
+  return shown.text === wanted.text && shown.checked === wanted.checked;
 };
-
-const isItem = (item: Y.Map<unknown>, wanted: PreviewItem): boolean =>
-  textOf(item) === wanted.text && Boolean(item.get('checked')) === wanted.checked;
 
 /**
  * The document's item that the preview shows at that position. The preview follows the

@@ -1,5 +1,7 @@
 export type * from './records';
 export * from './registers';
+export * from './values';
+export * from './fields';
 export * from './user';
 export * from './changes';
 export * from './localChange';

@@ -4,6 +4,7 @@ import { displayTitle, isEmptyNote } from './display';
 import { computePreview, emptyPreview } from './preview';
 import type { NotePreview, NoteRecord } from './records';
 import { normalise, searchTerms } from './search';
+import { badObject, nestedLists, oddDocuments } from '../testing/oddNotes.mjs';
 
 /** A body node: text, or an element with attributes and children. */
 type Node = string | { el: string; attrs?: Record<string, unknown>; children?: Node[] };
@@ -246,5 +247,39 @@ describe('display title and empty notes', () => {
   ])('%s', (_case, preview, title, empty) => {
     expect(displayTitle(note(preview))).toBe(title);
     expect(isEmptyNote(note(preview))).toBe(empty);
+  });
+});
+
+describe('documents another client wrote', () => {
+  it.each(oddDocuments)('reads %s without failing', (_, { fill, reads }) => {
+    const doc = new Y.Doc();
+    fill(doc);
+    // As a pulled note is read: from its update, in a document of its own.
+    const pulled = new Y.Doc();
+    Y.applyUpdate(pulled, Y.encodeStateAsUpdate(doc));
+    const preview = computePreview(pulled, { u: { tags: { v: ['work', badObject()], t: 1 } } });
+    if (reads.items) {
+      expect(preview.items.map((item) => [item.text, item.checked])).toEqual(reads.items);
+      for (const item of preview.items) expect(Number.isFinite(item.indent)).toBe(true);
+    }
+    if (reads.files) expect(preview.files.map((file) => file.name)).toEqual(reads.files);
+    if (reads.text) expect(preview.text.startsWith(reads.text)).toBe(true);
+    expect(preview.search).toContain('work');
+  });
+
+  it('reads every level of lists nested 10,000 deep', () => {
+    const doc = new Y.Doc();
+    nestedLists(doc, 10_000);
+    const { text, search } = computePreview(doc);
+    expect(text.split('\n').slice(0, 3)).toEqual(['• level 1', '• level 2', '• level 3']);
+    expect(search).toContain('level 10000');
+  });
+
+  it('reads a root that another opener took as another type as empty', () => {
+    const doc = new Y.Doc();
+    doc.getMap('items');
+    doc.getArray('body');
+    doc.getText('title').insert(0, 'Kept');
+    expect(computePreview(doc)).toMatchObject({ title: 'Kept', text: '', items: [] });
   });
 });

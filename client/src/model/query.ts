@@ -1,5 +1,14 @@
 import { noteMap, notebookMap } from '../store/workingSet';
-import type { NoteRecord, NotebookRecord, ReminderValue } from './records';
+import {
+  isArchived,
+  isBinned,
+  noteNotebook,
+  noteReminder,
+  noteTags,
+  reminderTime,
+  storedNotebookName,
+} from './fields';
+import type { NoteRecord, NotebookRecord } from './records';
 import { fieldValue } from './registers';
 import { searchTerms } from './search';
 import { currentUser } from './user';
@@ -13,42 +22,26 @@ export type ViewKind = ViewSpec['kind'];
 
 const collator = new Intl.Collator();
 
-function isBinned(note: NoteRecord): boolean {
-  return fieldValue(note.f, 'binned') === true;
-}
-
-function isArchived(note: NoteRecord): boolean {
-  return fieldValue(note.u, 'archived') === true;
-}
-
-function tagsOf(note: NoteRecord): unknown[] {
-  const tags = fieldValue<unknown>(note.u, 'tags', []);
-  return Array.isArray(tags) ? tags : [];
-}
-
-function reminderOf(note: NoteRecord): ReminderValue | null {
-  return fieldValue<ReminderValue | null>(note.f, 'reminder', null) ?? null;
+/** Whether the note holds a reminder, readable or not: the Reminders view lists it either way. */
+export function holdsReminder(note: NoteRecord): boolean {
+  return noteReminder(note) !== null;
 }
 
 /** Due time in ms; an unreadable time sorts after every readable one. */
-function reminderTime(note: NoteRecord): number {
-  const at = reminderOf(note)?.at;
-  const time = at === undefined ? NaN : new Date(at).getTime();
-  return Number.isNaN(time) ? Infinity : time;
-}
+const dueOrder = (note: NoteRecord): number => reminderTime(note) ?? Infinity;
 
 function inView(note: NoteRecord, view: ViewSpec, searching: boolean): boolean {
   switch (view.kind) {
     case 'notes':
       return searching || !isArchived(note);
     case 'reminders':
-      return reminderOf(note) !== null;
+      return holdsReminder(note);
     case 'notebook':
-      return fieldValue(note.f, 'notebook') === view.id;
+      return noteNotebook(note) === view.id;
     case 'tag':
-      return tagsOf(note).includes(view.id);
+      return noteTags(note).includes(view.id);
     case 'untagged':
-      return tagsOf(note).length === 0;
+      return noteTags(note).length === 0;
     case 'shared':
       return note.owner !== currentUser.sub || (note.people?.length ?? 0) > 0;
     case 'archive':
@@ -56,6 +49,11 @@ function inView(note: NoteRecord, view: ViewSpec, searching: boolean): boolean {
     case 'bin':
       return true;
   }
+}
+
+/** Whether the note belongs to the view as it stands now, without a search. */
+export function inViewNow(note: NoteRecord, view: ViewSpec): boolean {
+  return isBinned(note) === (view.kind === 'bin') && inView(note, view, false);
 }
 
 /**
@@ -123,7 +121,7 @@ export function queryNotes(view: ViewSpec, search: string): NoteRecord[] {
   if (view.kind === 'reminders') {
     const found: NoteRecord[] = [];
     for (const note of noteMap.values()) if (wanted(note)) found.push(note);
-    return sortedBy(found, reminderTime);
+    return sortedBy(found, dueOrder);
   }
   refreshOrder();
   const chosen = new Uint8Array(seen.length);
@@ -150,20 +148,16 @@ export function allTags(): string[] {
   const tags = new Set<string>();
   for (const note of noteMap.values()) {
     if (isBinned(note)) continue;
-    for (const tag of tagsOf(note)) if (typeof tag === 'string') tags.add(tag);
+    for (const tag of noteTags(note)) tags.add(tag);
   }
   return [...tags].sort(collator.compare);
 }
 
 /** Every notebook not marked deleted, shared ones included, by name in locale order. */
 export function listNotebooks(): NotebookRecord[] {
-  const nameOf = (notebook: NotebookRecord): string => {
-    const name = fieldValue<unknown>(notebook.f, 'name', '');
-    return typeof name === 'string' ? name : name === null ? '' : String(name);
-  };
   return [...notebookMap.values()]
     .filter((notebook) => fieldValue(notebook.f, 'deleted') !== true)
-    .map((notebook) => ({ notebook, name: nameOf(notebook) }))
+    .map((notebook) => ({ notebook, name: storedNotebookName(notebook) }))
     .sort((a, b) => collator.compare(a.name, b.name))
     .map(({ notebook }) => notebook);
 }

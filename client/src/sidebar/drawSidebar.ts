@@ -1,7 +1,7 @@
 import { isApp, platformName } from '../bridge/platform';
 import { routeOf } from '../frame/routing/addresses';
 import { currentView, frameElements } from '../frame/state/frameState';
-import { allTags, listNotebooks, type ViewSpec } from '../model/query';
+import { allTags, holdsReminder, listNotebooks, type ViewSpec } from '../model/query';
 import type { NotebookRecord } from '../model/records';
 import { fieldValue } from '../model/registers';
 import { currentUser } from '../model/user';
@@ -24,8 +24,7 @@ function countNotes(): { reminders: number; perNotebook: Map<string, number> } {
   const perNotebook = new Map<string, number>();
   for (const note of noteMap.values()) {
     if (fieldValue(note.f, 'binned') === true) continue;
-    const reminder = fieldValue<unknown>(note.f, 'reminder', null);
-    if (reminder !== null && reminder !== undefined) reminders += 1;
+    if (holdsReminder(note)) reminders += 1;
     const notebook = fieldValue<unknown>(note.f, 'notebook', null);
     if (typeof notebook === 'string')
       perNotebook.set(notebook, (perNotebook.get(notebook) ?? 0) + 1);

@@ -1,11 +1,12 @@
 import { apiRequest } from '../account/apiRequest';
 import { ApiError } from '../account/apiError';
 import { deleteNoteLocally } from '../model/deleteNote';
-import { queryNotes } from '../model/query';
+import { queryNotes, type ViewSpec } from '../model/query';
 import type { NoteRecord } from '../model/records';
 import { currentUser } from '../model/user';
 import { confirmBox } from '../ui/boxes';
 import { toast } from '../ui/toast';
+import { ownNoteStillIn } from './ownNoteStillIn';
 import { emptyBinKept, emptyBinQuestion } from './texts';
 
 /**
@@ -24,13 +25,20 @@ async function deletedOnService(note: NoteRecord): Promise<boolean> {
   }
 }
 
-/** After asking, deletes for good the user's own notes in the bin; others' notes stay. */
+const BIN: ViewSpec = { kind: 'bin' };
+
+/**
+ * After asking, deletes for good the user's own notes in the bin; others' notes stay, and so does a
+ * note that has left the bin by the time its turn comes.
+ */
 export async function emptyBin(): Promise<void> {
-  const notes = queryNotes({ kind: 'bin' }, '').filter((note) => note.owner === currentUser.sub);
+  const notes = queryNotes(BIN, '').filter((note) => note.owner === currentUser.sub);
   if (!(await confirmBox(emptyBinQuestion(notes.length), 'Empty the bin', true))) return;
   let kept = 0;
-  for (const note of notes) {
-    if (await deletedOnService(note)) await deleteNoteLocally(note.id);
+  for (const { id } of notes) {
+    const note = ownNoteStillIn(id, BIN);
+    if (!note) continue;
+    if (await deletedOnService(note)) await deleteNoteLocally(id);
     else kept += 1;
   }
   if (kept > 0) toast(emptyBinKept(kept));

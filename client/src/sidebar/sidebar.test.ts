@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../account/apiError';
+import { installPhone, installShell, resetPlatform } from '../bridge/testing/platformFakes';
 import { changeNote } from '../docs/noteDocs';
 import { DEFAULT_NOTEBOOK_KEY } from '../frame/actions/newNote';
 import { setFrameElements, setView } from '../frame/state/frameState';
@@ -345,6 +346,72 @@ describe('emptyBin', () => {
   });
 });
 
+describe('notes that leave the bin or the notebook while it is being emptied or deleted', () => {
+  /** Another device's change as a pull takes it in: a new record in the note's place. */
+  const changedElsewhere = (note: NoteRecord, name: string, value: unknown): NoteRecord => {
+    const changed = { ...note, f: { ...note.f, [name]: { v: value, t: 2 } } };
+    noteMap.set(note.id, changed);
+    return changed;
+  };
+
+  const restores: Record<string, (note: NoteRecord) => void> = {
+    'from its card': (note) => setNoteField(note, 'binned', false),
+    'by another device': (note) => changedElsewhere(note, 'binned', false),
+  };
+  const moments = ['during the question', 'while another note is deleted'] as const;
+
+  it.each(Object.keys(restores).flatMap((way) => moments.map((moment) => [way, moment] as const)))(
+    'keeps a note restored %s %s',
+    async (way, moment) => {
+      const restore = restores[way]!;
+      const restored = sketchNote({ f: { binned: true } });
+      const first = sketchNote({ f: { binned: true } });
+      api.apiRequest.mockImplementation(async (_method: string, path: string) => {
+        if (moment !== 'during the question' && path.endsWith(first.id)) restore(restored);
+        return null;
+      });
+      const done = emptyBin();
+      if (moment === 'during the question') restore(restored);
+      await answer('Empty the bin');
+      await done;
+      expect(api.apiRequest.mock.calls.map(([, path]) => path)).toEqual([`/api/notes/${first.id}`]);
+      expect([...noteMap.keys()]).toEqual([restored.id]);
+      expect(fieldValue(noteMap.get(restored.id)!.f, 'binned')).toBe(false);
+    },
+  );
+
+  it('deletes a note that another device changed but left in the bin, as it stands now', async () => {
+    const note = sketchNote({ f: { binned: true } });
+    note.known = false;
+    const done = emptyBin();
+    changedElsewhere(note, 'colour', 'red').known = true;
+    await answer('Empty the bin');
+    await done;
+    expect(api.apiRequest).toHaveBeenCalledWith('DELETE', `/api/notes/${note.id}`);
+    expect(noteMap.size).toBe(0);
+  });
+
+  it('bins only the notes still in the notebook, in their records as they stand now', async () => {
+    const notebook = sketchNotebook('n1', 'Work');
+    const movedHere = sketchNote({ f: { notebook: 'n1' } });
+    const movedElsewhere = sketchNote({ f: { notebook: 'n1' } });
+    const movedAway = sketchNote({ f: { notebook: 'n1' } });
+    const done = deleteNotebook(notebook);
+    const current = changedElsewhere(movedHere, 'colour', 'red');
+    changedElsewhere(movedElsewhere, 'notebook', 'n2');
+    setNoteField(movedAway, 'notebook', null);
+    expect(await answer('Delete')).toContain('Its 3 notes move to the bin.');
+    await done;
+    expect(
+      [movedHere, movedElsewhere, movedAway].map((note) =>
+        fieldValue(noteMap.get(note.id)!.f, 'binned'),
+      ),
+    ).toEqual([true, false, false]);
+    expect(noteMap.get(movedHere.id)).toBe(current);
+    expect(fieldValue(notebook.f, 'deleted')).toBe(true);
+  });
+});
+
 describe('tags of every note', () => {
   it('renames onto an existing tag keeping one copy at its first place, binned notes too', () => {
     const both = sketchNote({ u: { tags: ['home', 'work', 'urgent'] } });
@@ -363,5 +430,61 @@ describe('tags of every note', () => {
       ['job'],
       [],
     ]);
+  });
+});
+
+describe('what the notebook menu’s entries do', () => {
+  const entry = (notebookId: string, label: string) => {
+    const found = notebookEntries(notebookMap.get(notebookId)!).find(
+      (item) => item !== '-' && item.label === label,
+    );
+    if (!found || found === '-') throw new Error(`no entry "${label}"`);
+    return found;
+  };
+  const nameOf = (id: string) => fieldValue(notebookMap.get(id)!.f, 'name');
+
+  it.each<[string, string | null, string]>([
+    ['renames to the answer', 'Home', 'Home'],
+    ['keeps the name for an empty answer', '', 'Work'],
+    ['keeps the name when cancelled', null, 'Work'],
+  ])('"Rename" %s', async (_, answer, name) => {
+    sketchNotebook('n1', 'Work');
+    entry('n1', 'Rename').run();
+    const field = document.querySelector<HTMLInputElement>('dialog input')!;
+    expect(field.value).toBe('Work');
+    if (answer === null) {
+      document.querySelector<HTMLButtonElement>('dialog .dlg-actions .btn.ghost')!.click();
+    } else {
+      field.value = answer;
+      document.querySelector<HTMLButtonElement>('dialog .dlg-actions .btn:not(.ghost)')!.click();
+    }
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(nameOf('n1')).toBe(name);
+  });
+
+  it('makes a notebook the default for new notes, and stops again', () => {
+    sketchNotebook('n1', 'Work');
+    sketchNotebook('n2', 'Home');
+    localStorage.setItem(DEFAULT_NOTEBOOK_KEY, 'n2');
+    expect(entry('n1', 'New notes go here by default').checked).toBe(false);
+    entry('n1', 'New notes go here by default').run();
+    expect(localStorage.getItem(DEFAULT_NOTEBOOK_KEY)).toBe('n1');
+    expect(entry('n1', 'Stop using as default').checked).toBe(true);
+    expect(entry('n2', 'New notes go here by default').checked).toBe(false);
+    entry('n1', 'Stop using as default').run();
+    expect(localStorage.getItem(DEFAULT_NOTEBOOK_KEY)).toBeNull();
+  });
+});
+
+describe('the sidebar’s footer in an app build', () => {
+  afterEach(resetPlatform);
+
+  it.each([
+    ['the desktop program', () => installShell(), 'Marlix Notes · desktop'],
+    ['the phone app', () => installPhone('android'), 'Marlix Notes · android'],
+  ])('names %s', (_, platform, footer) => {
+    platform();
+    show({ kind: 'notes' });
+    expect(outline().at(-1)).toBe(`side-foot muted small: ${footer}`);
   });
 });

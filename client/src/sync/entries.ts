@@ -15,6 +15,7 @@ import { saveNote } from '../model/saving';
 import { putNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { fromBase64 } from './base64';
+import { holdEntry } from './heldEntries';
 import type { ReadDocuments } from './takeIn/newDocuments';
 import type { NoteEntry, NotebookEntry } from './wire';
 
@@ -61,6 +62,33 @@ export function applyNoteEntry(entry: NoteEntry, save = true, read?: ReadDocumen
   if (save) saveNote(note);
   notifyChange({ note: note.id });
   return true;
+}
+
+/**
+ * Takes in a note entry as `applyNoteEntry` does; an entry that cannot be taken in is held as it
+ * came (see heldEntries) while the note stays here as it was, a note new to this device not
+ * made at all, and answers true: one note that this client cannot read must not stop the
+ * others. `prepare` runs first and is undone with the rest, as fetching a note whole needs.
+ */
+export function takeInNoteEntry(
+  entry: NoteEntry,
+  save = true,
+  read?: ReadDocuments,
+  prepare?: (note: NoteRecord) => void,
+): { held?: Promise<void>; applied: boolean } {
+  const note = noteMap.get(entry.id);
+  // Its own values, the state as it reads now included: any step may have replaced them.
+  const before = note && { ...note };
+  try {
+    if (note) prepare?.(note);
+    return { applied: applyNoteEntry(entry, save, read) };
+  } catch (error) {
+    if (note && before) {
+      Object.assign(note, before);
+      noteMap.set(note.id, note);
+    } else noteMap.delete(entry.id);
+    return { held: holdEntry(entry, error), applied: true };
+  }
 }
 
 function newNoteFrom(entry: NoteEntry): NoteRecord {
@@ -129,8 +157,7 @@ export function applyNotebookEntry(entry: NotebookEntry): Promise<void> {
  */
 export async function fetchNoteWhole(id: string): Promise<void> {
   const entry = await apiRequest<NoteEntry>('GET', `/api/notes/${encodeURIComponent(id)}`);
-  const note = noteMap.get(id);
-  if (note) {
+  const { held } = takeInNoteEntry({ ...entry, full: true }, true, undefined, (note) => {
     if (isNoteDocOpen(id)) {
       // The open document still holds the local content, and later edits in it build on that
       // content: replacing the state under it would leave those edits without their origins.
@@ -142,8 +169,8 @@ export async function fetchNoteWhole(id: string): Promise<void> {
       note.acked = emptyStateVector();
     }
     note.dirty = 0;
-  }
-  applyNoteEntry({ ...entry, full: true });
+  });
+  await held;
 }
 
 /** Fetches again the notes whose whole fetch had to wait for their editor to close. */

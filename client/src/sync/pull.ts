@@ -6,7 +6,7 @@ import { cancelSave } from '../model/saving';
 import { removeNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { currentCursor } from './cursor';
-import { applyNoteEntry, applyNotebookEntry, fetchNoteWhole } from './entries';
+import { applyNotebookEntry, fetchNoteWhole, takeInNoteEntry } from './entries';
 import { syncHandlers } from './engine/handlers';
 import { PageWrites } from './pageWrites';
 import { NewDocuments, type ReadDocuments } from './takeIn/newDocuments';
@@ -83,10 +83,10 @@ async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void>
       if (failure) throw failure.error;
       const notebookWrites = page.notebooks.map(applyNotebookEntry);
       for (const entry of page.notes) {
-        // The page's own write covers its notes.
-        if (!applyNoteEntry(entry, false, read)) {
-          await fetchNoteWhole(entry.id).catch(() => undefined);
-        }
+        // The page's own write covers its notes; one that cannot be read is held as it came.
+        const { applied, held } = takeInNoteEntry(entry, false, read);
+        if (held) await held;
+        if (!applied) await fetchNoteWhole(entry.id).catch(() => undefined);
       }
       for (const id of page.gone) {
         if (noteMap.has(id)) await deleteNoteLocally(id);

@@ -1,7 +1,7 @@
 // Node's own Blob and structured clone, as a web view's.
 // @vitest-environment node
 import * as Y from 'yjs';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { changeNote, openNoteDoc, releaseNoteDoc } from '../docs/noteDocs';
 import { createNote, createNotebook } from '../model/create';
 import { setNoteField, setNotebookField, setUserField } from '../model/setters';
@@ -11,18 +11,11 @@ import { fromBase64, toBase64 } from './base64';
 import { BATCH_STATE_BYTES, takeBatch } from './batches';
 import { runSync } from './engine/run';
 import { syncStatus } from './engine/status';
-import { closeClient, docOf, freshClient, settle, syncedNote, titleOf } from './testing/fixture';
+import { docOf, settle, syncedNote, titleOf, useFreshClient } from './testing/fixture';
 import { deferred, fakeService, json } from './testing/fakeService';
 import type { PushReply } from './wire';
 
-beforeEach(async () => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
-  await freshClient();
-});
-afterEach(async () => {
-  await closeClient();
-  vi.useRealTimers();
-});
+useFreshClient();
 
 /** A note whose stored state is `bytes` long (zeros read as an empty update). */
 function noteOfSize(bytes: number) {

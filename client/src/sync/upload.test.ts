@@ -1,22 +1,15 @@
 // Node's own Blob, which structured cloning keeps whole as a web view does.
 // @vitest-environment node
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { createNote } from '../model/create';
 import type { FileRecord } from '../store/fileRecord';
 import { allFiles, getFile, putFile } from '../store/notesStore';
 import { RETRY_MS, runSync } from './engine/run';
 import { syncStatus } from './engine/status';
-import { closeClient, freshClient, settle, syncedNote } from './testing/fixture';
+import { settle, syncedNote, useFreshClient } from './testing/fixture';
 import { fakeService, json } from './testing/fakeService';
 
-beforeEach(async () => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
-  await freshClient();
-});
-afterEach(async () => {
-  await closeClient();
-  vi.useRealTimers();
-});
+useFreshClient();
 
 async function addFile(noteId: string, extra: Partial<FileRecord> = {}): Promise<FileRecord> {
   const file: FileRecord = {

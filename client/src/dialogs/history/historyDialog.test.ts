@@ -281,3 +281,88 @@ describe('putting a version back', () => {
     expect(document.querySelectorAll('dialog')).toHaveLength(1);
   });
 });
+
+describe('putting back a version another client wrote', () => {
+  /** A version whose one item holds the fields as given, as another client may write them. */
+  function versionWithItem(fields: Record<string, unknown>): () => Promise<Response> {
+    const doc = new Y.Doc();
+    doc.getText('title').insert(0, 'Old list');
+    doc.getArray('items').insert(0, [new Y.Map(Object.entries(fields))]);
+    return async () => json(200, { data: toBase64(Y.encodeStateAsUpdate(doc)) });
+  }
+
+  async function putBackFirstVersion(note: NoteRecord): Promise<void> {
+    await showHistory(kit, note);
+    versionButtons()[0]!.click();
+    await vi.waitFor(() => expect(putBackButton()).toBeDefined());
+    putBackButton()!.click();
+    await confirmPutBack('Put it back');
+  }
+
+  const storedItems = (note: NoteRecord) => {
+    const doc = new Y.Doc();
+    Y.applyUpdate(doc, note.state);
+    return doc
+      .getArray<Y.Map<unknown>>('items')
+      .toArray()
+      .map((item) => item.toJSON());
+  };
+
+  it.each<[string, Record<string, unknown>, Record<string, unknown>]>([
+    [
+      'a text held as a shared text',
+      { id: 'a', text: new Y.Text('milk'), checked: true, indent: 1 },
+      { id: 'a', text: 'milk', checked: true, indent: 1 },
+    ],
+    [
+      'a tick and an indent held as texts',
+      { id: 'b', text: 'eggs', checked: 'true', indent: '1' },
+      { id: 'b', text: 'eggs', checked: false, indent: 1 },
+    ],
+    [
+      'a tick held as a number and an indent that is no number',
+      { id: 'c', text: 'tea', checked: 1, indent: 'deep' },
+      { id: 'c', text: 'tea', checked: false, indent: 0 },
+    ],
+    [
+      'an id held as a number and no text, tick or indent',
+      { id: 7 },
+      { id: '7', text: '', checked: false, indent: 0 },
+    ],
+  ])(
+    'puts back an item with %s, as a copy of the note reads it',
+    async (_case, fields, expected) => {
+      service({ v2: versionWithItem(fields) });
+      const note = noteWith({
+        title: 'Now',
+        items: [{ id: 'x', text: 'new', checked: false, indent: 0 }],
+      });
+      await putBackFirstVersion(note);
+      await vi.waitFor(() => expect(toastTexts()).toEqual(['Version put back']));
+      expect(storedItems(note)).toEqual([expected]);
+    },
+  );
+
+  it('gives an item without an id one of its own', async () => {
+    service({ v2: versionWithItem({ text: 'bread' }) });
+    const note = noteWith({ title: 'Now' });
+    await putBackFirstVersion(note);
+    await vi.waitFor(() => expect(toastTexts()).toEqual(['Version put back']));
+    const [item] = storedItems(note);
+    expect(item).toMatchObject({ text: 'bread', checked: false, indent: 0 });
+    expect(item!['id']).toMatch(/^[0-9a-f-]{36}$/);
+  });
+
+  it('says so and keeps the dialog when the note cannot take the version', async () => {
+    service({ v2: { title: 'Old title' } });
+    const note = noteWith({ title: 'Now' });
+    // A stored state that does not decode: the note cannot be changed.
+    note.state = new Uint8Array([255, 255, 255, 255]);
+    await putBackFirstVersion(note);
+    await vi.waitFor(() =>
+      expect(toastTexts()).toEqual([expect.stringMatching(/^Couldn't put the version back: ./)]),
+    );
+    expect(document.querySelectorAll('dialog')).toHaveLength(1);
+    expect(putBackButton()).toBeDefined();
+  });
+});

@@ -125,7 +125,13 @@ export async function showHistory(kit: DialogKit, note: NoteRecord): Promise<voi
       'Put it back',
     );
     if (!sure || closed || shown !== doc) return;
-    putVersionBack(noteMap.get(note.id) ?? note, doc);
+    try {
+      putVersionBack(noteMap.get(note.id) ?? note, doc);
+    } catch (failure) {
+      // The dialog stays, so the version can be tried again.
+      toast(`Couldn't put the version back: ${failureMessage(failure)}`);
+      return;
+    }
     handle.close();
     toast('Version put back');
   };

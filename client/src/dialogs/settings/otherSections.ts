@@ -2,6 +2,7 @@ import { failureMessage } from '../../account/failureMessage';
 import { accountHost, makerDomain } from '../../buildSettings';
 import { isApp, openLink, platformName } from '../../bridge';
 import { fieldValue } from '../../model/registers';
+import { siteAddresses } from '../../siteAddresses';
 import { noteMap } from '../../store/workingSet';
 import type { DialogKit } from '../kit';
 import { settingsSeams } from './seams';
@@ -10,12 +11,7 @@ import { settingsSeams } from './seams';
 export const APP_VERSION = '1.0.0';
 
 /** The maker's pages that About links to; settings of the build, derived from its domains. */
-export const aboutLinks = {
-  product: `https://${makerDomain}/notes`,
-  privacy: `https://${makerDomain}/privacy`,
-  cookies: `https://${makerDomain}/cookies`,
-  account: `https://${accountHost}/account`,
-} as const;
+export const aboutLinks = siteAddresses(makerDomain, accountHost);
 
 /** The cookie notice's global, when its script has run. */
 interface CookieNotice {

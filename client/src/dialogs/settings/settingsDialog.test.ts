@@ -390,3 +390,25 @@ describe('the dialog', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('the order of the sections', () => {
+  it('puts every section in its place once all their modules are installed', () => {
+    service(ME, []);
+    installSettingsSeams({
+      enableNotifications: vi.fn(async () => true),
+      exportNotes: vi.fn(async () => undefined),
+      loadKeepImporter: vi.fn(),
+      loadEnexImporter: vi.fn(),
+    });
+    open();
+    expect(sectionTitles()).toEqual([
+      'Account',
+      'Reminders',
+      'Import from Google Keep',
+      'Import from Evernote',
+      'Export',
+      'Signed in on',
+      'About',
+    ]);
+  });
+});

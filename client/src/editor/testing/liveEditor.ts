@@ -2,19 +2,24 @@
 import { Editor } from '@tiptap/core';
 import { Awareness } from 'y-protocols/awareness';
 import * as Y from 'yjs';
-import { liveExtensions } from '../liveExtensions';
+import { liveBody } from '../liveExtensions';
 
 const mounted: Editor[] = [];
 
-export function mountLiveEditor(doc: Y.Doc): Editor {
+export function mountLiveEditor(doc: Y.Doc, onUnknownNames?: () => void): Editor {
   const element = document.createElement('div');
   document.body.append(element);
+  const live = liveBody(
+    doc.getXmlFragment('body'),
+    new Awareness(doc),
+    { name: 'Me', color: '#266BD9' },
+    onUnknownNames,
+  );
   const editor = new Editor({
     element,
-    extensions: liveExtensions(doc.getXmlFragment('body'), new Awareness(doc), {
-      name: 'Me',
-      color: '#266BD9',
-    }),
+    editable: live.editable,
+    ...(live.content ? { content: live.content } : {}),
+    extensions: live.extensions,
   });
   mounted.push(editor);
   return editor;

@@ -3,6 +3,8 @@
  * in a document of the page's HTML parser that is never shown: nothing in it loads or runs.
  */
 import type { AttachmentInfo } from '../../files';
+import { checkboxLines, styledChecklists, taskListsOfTasks } from './enmlCheckboxes';
+import { keepListNesting } from './enmlNesting';
 
 export const ENCRYPTED_TEXT = '[Encrypted text from Evernote: not imported]';
 
@@ -72,25 +74,12 @@ export function enmlToHtml(
     result.encrypted += 1;
   }
 
-  for (let todo = root.querySelector('en-todo'); todo; todo = root.querySelector('en-todo')) {
-    checkboxLine(doc, root, todo);
-  }
-
-  for (const list of Array.from(root.querySelectorAll('ul'))) {
-    if (!/--en-todo\s*:\s*true/i.test(list.getAttribute('style') ?? '')) continue;
-    list.setAttribute('data-type', 'taskList');
-    for (const item of Array.from(list.children)) {
-      const checked = /--en-checked\s*:\s*true/i.test(item.getAttribute('style') ?? '');
-      item.setAttribute('data-type', 'taskItem');
-      item.setAttribute('data-checked', checked ? 'true' : 'false');
-      // Lines written as divs become paragraphs below; wrapping them too would nest paragraphs.
-      if (!item.querySelector('p, div')) {
-        const paragraph = doc.createElement('p');
-        paragraph.append(...Array.from(item.childNodes));
-        item.append(paragraph);
-      }
-    }
-  }
+  checkboxLines(doc, root);
+  styledChecklists(doc, root);
+  // Before lists are cut into runs of tasks and plain items: an item that only holds a nested
+  // list has no kind of its own and goes with the item before it.
+  keepListNesting(doc, root);
+  taskListsOfTasks(doc, root);
 
   // Evernote writes each line as a div of its own.
   const holdsBlocks = elementsHoldingBlocks(root);
@@ -128,60 +117,5 @@ function elementsHoldingBlocks(root: Element): Set<Element> {
 function onlyChild(parent: Element, child: Element): boolean {
   return Array.from(parent.childNodes).every(
     (node) => node === child || (node.nodeType === 3 && (node.textContent ?? '').trim() === ''),
-  );
-}
-
-/**
- * One checkbox line: the block around the checkbox becomes a task item, joining the task list
- * just before it, so consecutive lines make one list.
- */
-function checkboxLine(doc: Document, root: Element, todo: Element): void {
-  const parent = todo.parentElement;
-  let block = parent?.closest('div, p, li') ?? parent;
-  if (!block || block === root || !root.contains(block)) block = lineAround(doc, todo);
-  const item = doc.createElement('li');
-  item.setAttribute('data-type', 'taskItem');
-  item.setAttribute('data-checked', todo.getAttribute('checked') === 'true' ? 'true' : 'false');
-  todo.remove();
-  const paragraph = doc.createElement('p');
-  paragraph.append(...Array.from(block.childNodes).map((node) => node.cloneNode(true)));
-  item.append(paragraph);
-  const before = block.previousElementSibling;
-  if (before?.nodeName === 'UL' && before.getAttribute('data-type') === 'taskList') {
-    before.append(item);
-    block.remove();
-  } else {
-    const list = doc.createElement('ul');
-    list.setAttribute('data-type', 'taskList');
-    list.append(item);
-    block.replaceWith(list);
-  }
-}
-
-/**
- * A checkbox written straight into the note, outside any block: its line is the checkbox and
- * what follows it up to the next checkbox, line break or block, gathered into a div in place.
- */
-function lineAround(doc: Document, todo: Element): Element {
-  const line = doc.createElement('div');
-  todo.before(line);
-  let node: ChildNode | null = todo;
-  while (node) {
-    const next: ChildNode | null = node.nextSibling;
-    line.append(node);
-    node = next;
-    if (!node || isLineEnd(node)) break;
-  }
-  if (node?.nodeName === 'BR') node.remove();
-  return line;
-}
-
-function isLineEnd(node: ChildNode): boolean {
-  if (node.nodeType !== 1) return false;
-  const name = node.nodeName;
-  return (
-    name === 'EN-TODO' ||
-    name === 'BR' ||
-    /^(DIV|P|UL|OL|LI|TABLE|H[1-6]|BLOCKQUOTE|PRE|HR)$/.test(name)
   );
 }

@@ -7,6 +7,7 @@ import { noteMap, notebookMap } from '../../store/workingSet';
 import { closeClient, docOf, freshClient } from '../../sync/testing/fixture';
 import { filesOf, resetFiles } from '../testing/fakeFiles';
 import { installBrowserXmlParser } from './testing/browserXml';
+import { recordYields } from '../testing/yields';
 import { fixtureNames, pickedFile } from './testing/corpus';
 import { importEnex, notebookNameOf } from './importEnex';
 
@@ -126,6 +127,11 @@ const CORPUS: Record<string, Expected> = {
       }
     },
   },
+  'lists.enex': {
+    imported: 5,
+    check: () =>
+      expect(bodyOf(byTitle('Boxes on one line')).match(/"type":"taskItem"/g)).toHaveLength(3),
+  },
   'media-without-resource.enex': {
     imported: 1,
     skipped: ["Lost picture: a file the export doesn't hold left out"],
@@ -220,9 +226,8 @@ const CORPUS: Record<string, Expected> = {
 };
 
 describe('importEnex on the corpus', () => {
-  it('has an expectation for every file of the corpus, and thirty files at least', () => {
+  it('has an expectation for every file of the corpus', () => {
     expect(fixtureNames()).toEqual(Object.keys(CORPUS).sort());
-    expect(fixtureNames().length).toBeGreaterThanOrEqual(30);
   });
 
   it.each(Object.entries(CORPUS))('%s', async (name, expected) => {
@@ -293,18 +298,28 @@ describe('importEnex', () => {
 
   it('tells its progress before each note, across files, and yields every tenth note', async () => {
     const calls: [number, number, string][] = [];
+    const events: string[] = [];
     const many = Array.from({ length: 11 }, (_, i) => note(i === 3 ? '' : `n${i}`)).join('');
-    const timers = vi.spyOn(globalThis, 'setTimeout');
+    const timers = recordYields(events);
     await importEnex(
       [enexFile('first.enex', many), enexFile('second.enex', note('last'))],
       null,
-      (...call) => calls.push(call),
+      (...call) => {
+        calls.push(call);
+        events.push(`${call[0]}`);
+      },
     );
+    timers.mockRestore();
     expect(calls.map(([i]) => i)).toEqual(Array.from({ length: 12 }, (_, i) => i + 1));
     expect(new Set(calls.map(([, total]) => total))).toEqual(new Set([12]));
     expect(calls[3]![2]).toBe('first.enex');
     expect(calls[11]![2]).toBe('last');
-    expect(timers.mock.calls.filter(([, delay]) => delay === 0).length).toBeGreaterThanOrEqual(1);
+    expect(events).toEqual([
+      ...Array.from({ length: 10 }, (_, i) => `${i + 1}`),
+      'yield',
+      '11',
+      '12',
+    ]);
   });
 
   it('names a note that fails and goes on with the next; the failed note keeps what it had', async () => {

@@ -1,5 +1,6 @@
 import { unzipSync } from 'fflate';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { isNoteDocOpen, openNoteDoc, releaseNoteDoc } from '../../docs/noteDocs';
 import { createNotebook } from '../../model/create';
 import { closeClient, freshClient } from '../../sync/testing/fixture';
 import { storedFiles, resetFiles, unavailable } from '../testing/fakeFiles';
@@ -281,10 +282,19 @@ describe('exportNotes', () => {
 
   it('reads each note from its stored state, leaving the open documents alone', async () => {
     const note = await makeNote({ title: 'Stored', html: '<p>kept <b>bold</b></p>' });
+    // The note is open in the editor while it is exported.
+    const open = openNoteDoc(note);
+    const updates: Uint8Array[] = [];
+    open.on('update', (update: Uint8Array) => updates.push(update));
     await exportNotes([note], 'single');
     const { entries } = await savedArchive();
     expect(utf8(entries['Stored.md']!)).toContain('kept **bold**');
     expect(utf8(entries['Stored.html']!)).toContain('<h1>Stored</h1>');
+    expect(updates).toEqual([]);
+    expect(open.isDestroyed).toBe(false);
+    // The editor's opening is the only one: closing it closes the document.
+    releaseNoteDoc(note.id);
+    expect(isNoteDocOpen(note.id)).toBe(false);
   });
 });
 

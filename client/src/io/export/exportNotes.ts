@@ -7,8 +7,9 @@ import { Zip, ZipDeflate, ZipPassThrough } from 'fflate';
 import type { ZipInputFile } from 'fflate';
 import { saveBlob } from '../../bridge/saveBlob';
 import { fileBlob } from '../../files';
+import { displayTitle } from '../../model/display';
 import type { NoteRecord } from '../../model/records';
-import { fieldValue } from '../../model/registers';
+import { noteKind, noteTags } from '../../model/fields';
 import { toast } from '../../ui/toast';
 import {
   ENEX_FILE_END,
@@ -22,6 +23,9 @@ import {
 } from '../formats';
 import type { ExportedAttachment, NoteForExport } from '../formats';
 import { readNoteContents } from './noteContents';
+import type { NoteContents } from './noteContents';
+import { leftOutText, nothingWrittenText } from './failedNotes';
+import type { FailedNote } from './failedNotes';
 import { notebookGroup } from './notebookGroup';
 import { indexEntry } from './notesIndex';
 import { safeName, UniquePaths } from './safeName';
@@ -41,6 +45,10 @@ interface Archive {
   groups: Map<string, Uint8Array[]>;
   index: Record<string, unknown>[];
   missing: number;
+  /** The notes that could not be written, in export order. */
+  failed: FailedNote[];
+  /** The export title of the first note written, which names a single note's archive. */
+  firstTitle?: string;
 }
 
 const utf8 = new TextEncoder();
@@ -66,7 +74,11 @@ export async function exportNotes(
     toast(`Couldn't export: ${messageOf(error)}`);
     return;
   }
-  const name = archiveName(notes, mode, notebookName);
+  if (archive.failed.length === notes.length) {
+    toast(nothingWrittenText(archive.failed));
+    return;
+  }
+  const name = archiveName(archive.firstTitle ?? '', mode, notebookName);
   try {
     const zipped = await zipArchive(archive);
     await saveBlob(name, new Blob(zipped, { type: 'application/zip' }));
@@ -84,6 +96,7 @@ export async function exportNotes(
       `${archive.missing} files weren't on this device and couldn't be fetched, so they're not in the export. Try again online.`,
     );
   }
+  if (archive.failed.length > 0) toast(leftOutText(archive.failed));
 }
 
 /** The archive's entries, without the zip around them; exported for tests and benchmarks. */
@@ -99,6 +112,7 @@ export async function buildArchive(
     groups: new Map(),
     index: [],
     missing: 0,
+    failed: [],
   };
   for (const note of notes) {
     await addNote(archive, note, mode);
@@ -120,48 +134,113 @@ export async function buildArchive(
   return archive;
 }
 
+/**
+ * Adds one note to the archive, or nothing of it: a note that cannot be written (content the
+ * writers refuse) is named in `failed`, its paths given back, and the others still go in.
+ */
 async function addNote(archive: Archive, note: NoteRecord, mode: ExportMode): Promise<void> {
+  const claimed: string[] = [];
+  const claim = (wanted: string): string => {
+    const path = archive.paths.claim(wanted);
+    claimed.push(path);
+    return path;
+  };
+  let title = displayTitle(note);
+  try {
+    const contents = readNoteContents(note);
+    title = contents.title;
+    const written = await writeNote(note, contents, mode, claim);
+    for (const [path, bytes] of written.entries) archive.entries[path] = bytes;
+    archive.firstTitle ??= contents.title;
+    for (const path of written.stored) archive.stored.add(path);
+    archive.missing += written.missing;
+    if (mode === 'single') return;
+    const elements = archive.groups.get(written.group) ?? [];
+    elements.push(written.enex);
+    archive.groups.set(written.group, elements);
+    archive.index.push(indexEntry(note, contents.title, written.file, written.group));
+  } catch (error) {
+    for (const path of claimed) archive.paths.release(path);
+    archive.failed.push({ title, reason: messageOf(error) });
+  }
+}
+
+/** One note's entries, before any of them goes into the archive. */
+interface WrittenNote {
+  entries: [string, Uint8Array][];
+  /** Entries to store without deflating. */
+  stored: string[];
+  missing: number;
+  group: string;
+  /** The archive path of its Markdown file. */
+  file: string;
+  enex: Uint8Array;
+}
+
+async function writeNote(
+  note: NoteRecord,
+  contents: NoteContents,
+  mode: ExportMode,
+  claim: (wanted: string) => string,
+): Promise<WrittenNote> {
   const group = notebookGroup(note);
   const folder = mode === 'single' ? '' : `${safeName(group)}/`;
-  const contents = readNoteContents(note);
-  const base = archive.paths.claim(folder + safeName(contents.title));
+  const base = claim(folder + safeName(contents.title));
+  const written: WrittenNote = {
+    entries: [],
+    stored: [],
+    missing: 0,
+    group,
+    file: `${base}.md`,
+    enex: new Uint8Array(0),
+  };
   const attachments = new Map<string, ExportedAttachment>();
   const resources: string[] = [];
   for (const file of note.preview.files) {
-    const blob = await fileBlob(file.id);
-    if (!blob) {
-      archive.missing += 1;
+    const bytes = await fileBytes(file.id);
+    if (!bytes) {
+      written.missing += 1;
       continue;
     }
-    const bytes = new Uint8Array(await blob.arrayBuffer());
-    const path = archive.paths.claim(`${folder}files/${safeName(file.name || 'file')}`);
-    archive.entries[path] = bytes;
-    const mime = file.mime || blob.type;
-    if (isCompressed(mime)) archive.stored.add(path);
-    const md5 = md5Hex(bytes);
+    const path = claim(`${folder}files/${safeName(file.name || 'file')}`);
+    written.entries.push([path, bytes.bytes]);
+    const mime = file.mime || bytes.type;
+    if (isCompressed(mime)) written.stored.push(path);
+    const md5 = md5Hex(bytes.bytes);
     attachments.set(file.id, { path: path.slice(folder.length), md5 });
-    resources.push(enexResource({ bytes, mime, name: file.name }));
+    resources.push(enexResource({ bytes: bytes.bytes, mime, name: file.name }));
   }
-  const tags = fieldValue<unknown>(note.u, 'tags', []);
   const forExport: NoteForExport = {
     title: contents.title,
-    kind: String(fieldValue(note.f, 'kind', 'note')),
+    kind: noteKind(note),
     body: contents.body,
     items: contents.items,
-    tags: Array.isArray(tags) ? tags.map(String) : [],
+    tags: noteTags(note),
     created: note.created,
     edited: note.edited,
     attachments,
     resources,
   };
   const rendered = renderedBody(forExport);
-  archive.entries[`${base}.md`] = utf8.encode(markdownFile(forExport));
-  archive.entries[`${base}.html`] = utf8.encode(htmlFile(forExport, rendered));
-  if (mode === 'single') return;
-  const elements = archive.groups.get(group) ?? [];
-  elements.push(utf8.encode(enexNote(forExport, rendered)));
-  archive.groups.set(group, elements);
-  archive.index.push(indexEntry(note, contents.title, `${base}.md`, group));
+  written.entries.push([`${base}.md`, utf8.encode(markdownFile(forExport))]);
+  written.entries.push([`${base}.html`, utf8.encode(htmlFile(forExport, rendered))]);
+  if (mode !== 'single') written.enex = utf8.encode(enexNote(forExport, rendered));
+  return written;
+}
+
+/**
+ * An attachment's bytes and stored type, or nothing when they cannot be had: not on this
+ * device and not downloadable, or a store that fails to read them. Either way the file is one
+ * of those the export is told to lack.
+ */
+async function fileBytes(id: string): Promise<{ bytes: Uint8Array; type: string } | undefined> {
+  try {
+    const blob = await fileBlob(id);
+    if (!blob) return undefined;
+    return { bytes: new Uint8Array(await blob.arrayBuffer()), type: blob.type };
+  } catch {
+    return undefined;
+  }
 }
 
 /**
@@ -297,11 +376,11 @@ function isCompressed(mime: string): boolean {
   return COMPRESSED_TYPES.has(type) || type.startsWith('video/') || type === 'audio/mpeg';
 }
 
-function archiveName(notes: readonly NoteRecord[], mode: ExportMode, notebookName: string): string {
+function archiveName(firstTitle: string, mode: ExportMode, notebookName: string): string {
   const date = new Date().toISOString().slice(0, 10);
   if (mode === 'all') return `Marlix Notes ${date}.zip`;
   if (mode === 'notebook') return `${safeName(notebookName)} ${date}.zip`;
-  return `${safeName(readNoteContents(notes[0]!).title)}.zip`;
+  return `${safeName(firstTitle)}.zip`;
 }
 
 function concatenated(pieces: readonly Uint8Array[]): Uint8Array<ArrayBuffer> {

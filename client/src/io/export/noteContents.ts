@@ -2,8 +2,11 @@
 import type { JSONContent } from '@tiptap/core';
 import { yXmlFragmentToProsemirrorJSON } from '@tiptap/y-tiptap';
 import * as Y from 'yjs';
+import { editorSchema } from '../../editor/schema';
 import { displayTitle } from '../../model/display';
+import { previewItem } from '../../model/preview';
 import type { NoteRecord, PreviewItem } from '../../model/records';
+import { fittedBody } from '../../editor/fittedBody';
 
 export interface NoteContents {
   /** The document's title, or the title lists show when it is empty. */
@@ -16,7 +19,10 @@ export function readNoteContents(note: NoteRecord): NoteContents {
   const doc = new Y.Doc();
   try {
     Y.applyUpdate(doc, note.state);
-    const body = yXmlFragmentToProsemirrorJSON(doc.getXmlFragment('body')) as JSONContent;
+    const body = fittedBody(
+      yXmlFragmentToProsemirrorJSON(doc.getXmlFragment('body')) as JSONContent,
+      editorSchema().schema,
+    );
     return {
       title: doc.getText('title').toString() || displayTitle(note),
       body: body.content?.length ? body : { type: 'doc', content: [{ type: 'paragraph' }] },
@@ -31,14 +37,7 @@ export function readNoteContents(note: NoteRecord): NoteContents {
 function itemsOf(items: Y.Array<unknown>): PreviewItem[] {
   const out: PreviewItem[] = [];
   for (const item of items.toArray()) {
-    if (!(item instanceof Y.Map)) continue;
-    const indent = Number(item.get('indent') ?? 0);
-    const text = item.get('text');
-    out.push({
-      text: text === undefined || text === null ? '' : String(text),
-      checked: Boolean(item.get('checked')),
-      indent: Number.isFinite(indent) ? indent : 0,
-    });
+    if (item instanceof Y.Map) out.push(previewItem(item));
   }
   return out;
 }

@@ -1,5 +1,7 @@
 import type { NoteRecord } from '../../model/records';
+import { noteNotebook } from '../../model/fields';
 import { fieldValue } from '../../model/registers';
+import { textValue } from '../../model/values';
 import { notebookMap } from '../../store/workingSet';
 
 /**
@@ -8,10 +10,10 @@ import { notebookMap } from '../../store/workingSet';
  * name share a group.
  */
 export function notebookGroup(note: NoteRecord): string {
-  const id = fieldValue<unknown>(note.f, 'notebook', null);
-  if (id === null || id === undefined || id === '') return 'Notes';
-  const notebook = notebookMap.get(String(id));
+  const id = noteNotebook(note);
+  if (id === null) return 'Notes';
+  const notebook = notebookMap.get(id);
   if (!notebook) return 'Notebook';
   const name = fieldValue<unknown>(notebook.f, 'name', undefined);
-  return name === undefined || name === null ? 'Notebook' : String(name);
+  return name === undefined || name === null ? 'Notebook' : textValue(name);
 }

@@ -19,7 +19,7 @@ export function safeName(text: string): string {
 }
 
 /** The first `length` code units, one fewer when the cut would split a surrogate pair. */
-function cutAt(text: string, length: number): string {
+export function cutAt(text: string, length: number): string {
   if (text.length <= length) return text;
   const last = text.charCodeAt(length - 1);
   return text.slice(0, last >= 0xd800 && last <= 0xdbff ? length - 1 : length);
@@ -45,5 +45,10 @@ export class UniquePaths {
     }
     this.used.add(candidate.toLowerCase());
     return candidate;
+  }
+
+  /** Gives a path back, for a note that was left out after all. */
+  release(path: string): void {
+    this.used.delete(path.toLowerCase());
   }
 }

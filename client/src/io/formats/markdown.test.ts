@@ -263,3 +263,71 @@ describe('the body as a CommonMark reader sees it', () => {
     expect(commonMark(markdownBody(body, stored))).toBe(html);
   });
 });
+
+describe("a peer's text and links as a CommonMark reader sees them", () => {
+  const peerStored = new Map<string, ExportedAttachment>([
+    ['pdf', { path: 'files/plan.pdf', md5: 'b'.repeat(32) }],
+  ]);
+
+  it.each<[string, JSONContent, string]>([
+    [
+      'HTML in a text run',
+      doc(p(t('<script>alert(1)</script> and <img src=x onerror=alert(1)>'))),
+      '<p>&lt;script&gt;alert(1)&lt;/script&gt; and &lt;img src=x onerror=alert(1)&gt;</p>\n',
+    ],
+    [
+      'an autolink in a text run',
+      doc(p(t('<javascript:alert(1)>'))),
+      '<p>&lt;javascript:alert(1)&gt;</p>\n',
+    ],
+    ['a javascript: link', doc(p(t('click', link('javascript:alert(1)')))), '<p>click</p>\n'],
+    [
+      'a data: link in bold',
+      doc(p(t('see', 'bold', link('data:text/html,<b>x</b>')))),
+      '<p><strong>see</strong></p>\n',
+    ],
+    ['a vbscript: link', doc(p(t('old', link('VBScript:msgbox(1)')))), '<p>old</p>\n'],
+    [
+      'an address that would end its link early',
+      doc(p(t('x', link('https://a.test/p) <img src=y onerror=alert(1)>')))),
+      '<p><a href="https://a.test/p%29%20%3Cimg%20src=y%20onerror=alert%281%29%3E">x</a></p>\n',
+    ],
+    [
+      'an allowed link, kept',
+      doc(p(t('site', link('https://example.test/a_b')))),
+      '<p><a href="https://example.test/a_b">site</a></p>\n',
+    ],
+    [
+      'a file name that would open a link',
+      doc(file('pdf', '](javascript:alert(1)) <b>', 'application/pdf'), file('gone', '<i>x', '')),
+      '<p><a href="files/plan.pdf">](javascript:alert(1)) &lt;b&gt;</a></p>\n<p>(&lt;i&gt;x)</p>\n',
+    ],
+  ])('writes %s as text', (_case, body, html) => {
+    const rendered = commonMark(markdownBody(body, peerStored));
+    expect(rendered).toBe(html);
+  });
+
+  it.each<[string, string]>([
+    ['a line feed', 'First\n# Second'],
+    ['a carriage return', 'First\r# Second'],
+    ['both', 'First\r\n# Second'],
+  ])('keeps a title with %s on its heading line', (_case, title) => {
+    const text = markdownFile(exportNote({ title, body: doc(p(t('body'))) }));
+    const body = text.slice(text.indexOf('\n---\n\n') + 6);
+    expect(commonMark(body)).toBe('<h1>First # Second</h1>\n<p>body</p>\n');
+  });
+
+  it('writes HTML in a title and in checklist items as text', () => {
+    const note = exportNote({
+      title: '<img src=x onerror=alert(1)>',
+      kind: 'list',
+      body: doc(),
+      items: [{ text: '<script>x</script>', checked: false, indent: 0 }],
+    });
+    const text = markdownFile(note);
+    const body = text.slice(text.indexOf('\n---\n\n') + 6);
+    expect(commonMark(body)).toBe(
+      '<h1>&lt;img src=x onerror=alert(1)&gt;</h1>\n<ul>\n<li>[ ] &lt;script&gt;x&lt;/script&gt;</li>\n</ul>\n',
+    );
+  });
+});

@@ -1,5 +1,6 @@
 /** A note as a Markdown file with front matter. */
 import type { JSONContent } from '@tiptap/core';
+import { isAllowedUri } from '@tiptap/extension-link';
 import type { ExportedAttachment, NoteForExport } from './exportNote';
 
 export function markdownFile(note: NoteForExport): string {
@@ -13,13 +14,26 @@ export function markdownFile(note: NoteForExport): string {
     '',
     '',
   ].join('\n');
-  let out = `${front}# ${note.title}\n\n`;
+  let out = `${front}# ${withoutHtml(oneLine(note.title))}\n\n`;
   if (note.kind === 'list') {
     for (const item of note.items) {
-      out += `${item.indent > 0 ? '  ' : ''}${item.checked ? '- [x] ' : '- [ ] '}${item.text}\n`;
+      out += `${item.indent > 0 ? '  ' : ''}${item.checked ? '- [x] ' : '- [ ] '}${withoutHtml(item.text)}\n`;
     }
   }
   return out + markdownBody(note.body, note.attachments);
+}
+
+/** A heading ends at its line, so a title's line breaks would let the rest out as body text. */
+function oneLine(text: string): string {
+  return text.replace(/\r\n?|\n/g, ' ');
+}
+
+/**
+ * Text that a Markdown reader shows as text: a "<" would let another client's text open raw
+ * HTML (elements, scripts, autolinks) in whatever renders the file, so it is escaped.
+ */
+function withoutHtml(text: string): string {
+  return text.replace(/</g, '\\<');
 }
 
 /**
@@ -209,9 +223,9 @@ class MarkdownWriter {
   private attachment(attrs: Record<string, unknown>): string {
     const label = String(attrs['name'] ?? '') || 'file';
     const stored = this.attachments.get(String(attrs['id'] ?? ''));
-    if (!stored) return `(${label})`;
+    if (!stored) return `(${escapeMarkdown(label)})`;
     const image = String(attrs['mime'] ?? '').startsWith('image/');
-    return `${image ? '!' : ''}[${label}](${encodeURI(stored.path)})`;
+    return `${image ? '!' : ''}[${escapeMarkdown(label)}](${encodeURI(stored.path)})`;
   }
 
   private inline(block: JSONContent): string {
@@ -241,9 +255,13 @@ function markedText(run: JSONContent): string {
       case 'highlight':
         text = `==${text}==`;
         break;
-      case 'link':
-        text = `[${text}](${String(mark.attrs?.['href'] ?? '')})`;
+      case 'link': {
+        const href = String(mark.attrs?.['href'] ?? '');
+        // A scheme the editor refuses (javascript:, data: and the like) is no link in the file
+        // either, as the HTML and ENEX writers blank it: the text stays, as text.
+        if (isAllowedUri(href)) text = `[${text}](${linkDestination(href)})`;
         break;
+      }
       case 'code':
         text = inlineCode(raw);
         break;
@@ -252,14 +270,26 @@ function markedText(run: JSONContent): string {
   return text;
 }
 
-/** A backslash before every *, _, `, [ and ]. */
+/**
+ * A link's address as a link destination that ends where it should: a space, a parenthesis,
+ * an angle bracket, a backslash or a line break of a peer's address would end it early or let
+ * the rest be read as Markdown or HTML, so they are percent-encoded (the same address).
+ */
+function linkDestination(href: string): string {
+  return href.replace(
+    /[ ()<>\\\u0000-\u001f\u007f]/g,
+    (c) => `%${c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')}`,
+  );
+}
+
+/** A backslash before every *, _, `, [, ] and <, the last so that no text opens raw HTML. */
 function escapeMarkdown(raw: string): string {
   let out = '';
   let from = 0;
   for (let i = 0; i < raw.length; i++) {
     const c = raw.charCodeAt(i);
-    // * _ ` [ ]
-    if (c === 42 || c === 95 || c === 96 || c === 91 || c === 93) {
+    // * _ ` [ ] <
+    if (c === 42 || c === 95 || c === 96 || c === 91 || c === 93 || c === 60) {
       out += `${raw.slice(from, i)}\\`;
       from = i;
     }

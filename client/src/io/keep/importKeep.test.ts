@@ -8,6 +8,7 @@ import { fieldValue } from '../../model/registers';
 import { noteMap } from '../../store/workingSet';
 import { closeClient, docOf, freshClient } from '../../sync/testing/fixture';
 import { filesOf, resetFiles, storedFiles } from '../testing/fakeFiles';
+import { recordYields } from '../testing/yields';
 import { archiveView, keepPath, noteFiles } from './archiveView';
 import { importKeep } from './importKeep';
 import { colourOf, keepTime } from './keepNote';
@@ -128,11 +129,37 @@ describe('keep values', () => {
 });
 
 describe('importKeep on the corpus', () => {
-  it('keeps thirty hostile files together with the Evernote corpus', () => {
-    const keep = readdirSync(FIXTURES).filter((name) => name.endsWith('.zip'));
-    const enex = readdirSync(join(FIXTURES, '../enex'));
-    expect(keep.length).toBeGreaterThanOrEqual(12);
-    expect(keep.length + enex.length).toBeGreaterThanOrEqual(30);
+  /** Every file of the corpus: how many notes it gives, or the refusal of the whole file. */
+  const OUTCOMES: Record<string, number | RegExp> = {
+    'duplicate-titles.zip': 2,
+    'localised-no-keep.zip': /^No Keep notes found in that zip/,
+    'localised-takeout.zip': 2,
+    'missing-attachment.zip': 1,
+    'no-keep-folder.zip': /^No Keep notes found in that zip/,
+    'non-utf8-names.zip': 3,
+    'not-a-zip.zip': /^That file isn't a zip that can be read/,
+    'odd-json.zip': 2,
+    'overlap-bomb.zip': /more than 1 GB/,
+    'ratio-bomb.zip': /zip bomb/,
+    'takeout.zip': 3,
+    'top-level-keep.zip': 1,
+    'traversal.zip': 2,
+    'truncated.zip': /^That file isn't a zip that can be read/,
+  };
+
+  it('has an outcome for every file of the corpus', () => {
+    const files = readdirSync(FIXTURES).filter((name) => name.endsWith('.zip'));
+    expect(files.sort()).toEqual(Object.keys(OUTCOMES).sort());
+  });
+
+  it.each(Object.entries(OUTCOMES))('reads %s to its outcome', async (name, outcome) => {
+    if (typeof outcome === 'number') {
+      expect((await importKeep(fixture(name), null)).imported).toBe(outcome);
+      expect(noteMap.size).toBe(outcome);
+    } else {
+      await expect(importKeep(fixture(name), null)).rejects.toThrow(outcome);
+      expect(noteMap.size).toBe(0);
+    }
   });
 
   it('imports a Takeout archive with its colours, labels, states, times, files and links', async () => {
@@ -281,12 +308,7 @@ describe('importKeep', () => {
     for (let i = 1; i < 21; i++)
       entries[`Keep/${String(i).padStart(2, '0')}.json`] = JSON.stringify({ title: `n${i}` });
     const events: string[] = [];
-    const setTimer = globalThis.setTimeout;
-    vi.spyOn(globalThis, 'setTimeout').mockImplementation(((run: () => void, delay?: number) => {
-      // The yield's timer runs a bare promise resolver; the model's own timers have names.
-      if (delay === 0 && run.name === '') events.push('yield');
-      return setTimer(run, delay);
-    }) as typeof setTimeout);
+    recordYields(events);
     const result = await importKeep(zipOf(entries), null, (i, total) => {
       expect(total).toBe(21);
       events.push(`${i}`);

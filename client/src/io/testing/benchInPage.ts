@@ -151,3 +151,22 @@ export async function benchKeepImport(
     return zip.size;
   });
 }
+
+/** One Evernote note holding `boxes` checkboxes on a single line, imported. */
+export async function benchEnexCheckboxes(boxes: number): Promise<Run> {
+  await freshAccount();
+  let line = '';
+  for (let i = 0; i < boxes; i++) line += `<en-todo checked="${i % 2 === 0}"/>task ${i} `;
+  const content = `<?xml version="1.0" encoding="UTF-8"?><en-note><div>${line}</div></en-note>`;
+  const file = new File(
+    [
+      '<?xml version="1.0" encoding="UTF-8"?><en-export><note><title>Boxes</title>' +
+        `<content><![CDATA[${content}]]></content></note></en-export>`,
+    ],
+    'Boxes.enex',
+  );
+  return measured(async (progress) => {
+    await importEnex([file], null, progress);
+    return file.size;
+  });
+}

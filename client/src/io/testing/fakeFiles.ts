@@ -13,10 +13,13 @@ export interface StoredFile {
 
 export const storedFiles = new Map<string, StoredFile>();
 export const unavailable = new Set<string>();
+/** Files whose reading fails, as a broken or closed store's would. */
+export const unreadable = new Set<string>();
 
 export function resetFiles(): void {
   storedFiles.clear();
   unavailable.clear();
+  unreadable.clear();
 }
 
 export const fakeFilesModule = {
@@ -32,6 +35,7 @@ export const fakeFilesModule = {
     return { id, name: stored.name, mime: stored.mime, size: stored.bytes.length };
   },
   async fileBlob(id: string): Promise<Blob | undefined> {
+    if (unreadable.has(id)) throw new DOMException('The store could not be read.', 'UnknownError');
     const stored = storedFiles.get(id);
     if (!stored || unavailable.has(id)) return undefined;
     return new Blob([stored.bytes as Uint8Array<ArrayBuffer>], { type: stored.mime });

@@ -1,6 +1,6 @@
 /** A fresh client for each sync test: its own local database, empty working set, no engine. */
 import * as Y from 'yjs';
-import { vi } from 'vitest';
+import { afterEach, beforeEach, vi } from 'vitest';
 import { REMOTE_ORIGIN } from '../../docs/origin';
 import { createNote, type NoteOptions } from '../../model/create';
 import type { NoteRecord } from '../../model/records';
@@ -31,6 +31,18 @@ export async function freshClient(): Promise<void> {
   });
   await openStore(`sync-test-${accounts}`);
   await loadCursor();
+}
+
+/** Each test of the file on a fresh client, with the engine's timers faked. */
+export function useFreshClient(): void {
+  beforeEach(async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
+    await freshClient();
+  });
+  afterEach(async () => {
+    await closeClient();
+    vi.useRealTimers();
+  });
 }
 
 /** Stops the engine and lets the model's own timers fire, so no change batch stays open. */
