@@ -14,6 +14,8 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.error
+import urllib.parse
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -77,6 +79,24 @@ class NotesService:
     def sign_in(self, sub):
         """A session token for the account, as development sign-in hands one out."""
         return self.call(None, "POST", "/api/auth/app", {"as": sub, "device": "benchmark"})["token"]
+
+    def sign_up(self, email):
+        """(sub, session token) of an account made for this e-mail address by the service's web
+        sign-in, when the seeded accounts are taken."""
+        class NoRedirects(urllib.request.HTTPRedirectHandler):
+            def redirect_request(self, *args, **kwargs):
+                return None
+
+        form = urllib.parse.urlencode({"email": email, "name": ""}).encode()
+        try:
+            urllib.request.build_opener(NoRedirects).open(f"{self.origin}/auth/login", data=form, timeout=60)
+            raise RuntimeError("the web sign-in set no session")
+        except urllib.error.HTTPError as answer:
+            cookie = answer.headers.get("Set-Cookie", "")
+            if answer.code not in (302, 303) or "=" not in cookie:
+                raise
+            token = cookie.split(";")[0].split("=", 1)[1]
+        return self.call(token, "GET", "/api/me")["sub"], token
 
     def seed(self, token, count, paragraphs=False):
         """Another device of the account pushes `count` notes (a title and two paragraphs each,
@@ -379,7 +399,7 @@ class Bench:
     """What the entries of one run share: the service, the programs, and accounts filled with
     notes (each account is seeded once, on first use)."""
 
-    ACCOUNTS = ("alice", "bob", "dev", "carol")
+    ACCOUNTS = ("alice", "bob", "dev")
 
     def __init__(self, service, binary, bare_binary):
         self.service, self.binary, self.bare_binary = service, binary, bare_binary
@@ -394,8 +414,11 @@ class Bench:
         each, or with `paragraphs` one to eight paragraphs of different lengths."""
         key = (count, paragraphs)
         if key not in self._accounts:
-            sub = self._free.pop()
-            token = self.service.sign_in(sub)
+            if self._free:
+                sub = self._free.pop()
+                token = self.service.sign_in(sub)
+            else:
+                sub, token = self.service.sign_up(f"bench-{count}-{len(self._accounts)}@example.test")
             self.service.seed(token, count, paragraphs)
             self._accounts[key] = (sub, token)
         return self._accounts[key]
