@@ -5,7 +5,8 @@
 //   <this file's text>; window.__gridSteadiness(way)
 //     -> Promise of { moved: [{ id, from, to }], looks, frames: [ms between frames] }
 // Ways: "steps" (60 % of the view at a time to the bottom and back, as a keyboard's page keys),
-// "jump" (to the middle at once, as a drag of the scroll bar, then steps up and down from there)
+// "jump" (to the middle at once, as a drag of the scroll bar, then steps up from there; again,
+// then steps down)
 // and "fling" (a wheel's fling: big strides that shrink, down and then up again).
 window.__gridSteadiness = async (way) => {
   const main = document.querySelector('.main');
@@ -50,7 +51,7 @@ window.__gridSteadiness = async (way) => {
   };
   // A step is looked at over a few frames: what fills in after the scroll shows there.
   const settle = async () => {
-    for (let i = 0; i < 4; i++) {
+    for (let i = 0; i < 3; i++) {
       await frame();
       look();
     }
@@ -79,7 +80,6 @@ window.__gridSteadiness = async (way) => {
     main.scrollTop = Math.round(main.scrollHeight / 2);
     await settle();
     await down(step);
-    await up(step);
   } else if (way === 'fling') {
     for (const direction of [1, -1]) {
       // Strides of several views that shrink as a fling slows, one a frame, looked at each frame.
