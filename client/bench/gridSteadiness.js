@@ -6,8 +6,7 @@
 //     -> Promise of { moved: [{ id, from, to }], looks, frames: [ms between frames] }
 // Ways: "steps" (60 % of the view at a time to the bottom and back, as a keyboard's page keys),
 // "jump" (to the middle at once, as a drag of the scroll bar, then steps up from there; again,
-// then steps down)
-// and "fling" (a wheel's fling: big strides that shrink, down and then up again).
+// then steps down) and "fling" (a wheel's fling: big strides that shrink, down and then up).
 window.__gridSteadiness = async (way) => {
   const main = document.querySelector('.main');
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
