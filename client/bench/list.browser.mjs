@@ -12,8 +12,15 @@ import { join, resolve } from 'node:path';
 import { build } from 'vite';
 
 const NOTES = 10_000;
-/** `node client/bench/list.browser.mjs grid` measures the grid while scrolled, and nothing else. */
+/**
+ * `node client/bench/list.browser.mjs grid [steps|jump|fling ...]` measures the grid while
+ * scrolled (in the ways named, else all three), and nothing else.
+ */
 const gridOnly = process.argv.includes('grid');
+const WAYS = ['steps', 'jump', 'fling'];
+const ways = WAYS.some((way) => process.argv.includes(way))
+  ? WAYS.filter((way) => process.argv.includes(way))
+  : WAYS;
 const BOOTS = 5;
 const SEARCH_WORDS = ['meeting', 'holiday', 'project', 'recipe', 'birthday', 'groceries'];
 const here = import.meta.dirname;
@@ -298,7 +305,7 @@ async function main() {
     await gridPage.locator('.main .card').first().waitFor({ timeout: 120_000 });
     console.log('\nThe grid while scrolled in Chromium (10,000 notes of 1–8 paragraphs)');
     const steadiness = readFileSync(join(here, 'gridSteadiness.js'), 'utf8');
-    for (const way of ['steps', 'jump', 'fling']) {
+    for (const way of ways) {
       const { moved, frames } = await gridPage.evaluate(
         `${steadiness}\nwindow.__gridSteadiness(${JSON.stringify(way)})`,
       );
