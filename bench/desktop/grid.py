@@ -11,7 +11,8 @@ from first_pull import wait_pulled
 from lib import Figure, LIST_DRAWN, SIGN_IN_SCREEN, database_of, median_of, sign_in_page
 
 STEADINESS = os.path.join(os.path.dirname(__file__), "..", "..", "client", "bench", "gridSteadiness.js")
-WAYS = ("steps", "jump", "fling")
+# BENCH_GRID_WAYS names some of the ways only (steps and jump take minutes at 10,000 notes).
+WAYS = tuple(os.environ.get("BENCH_GRID_WAYS", "steps jump fling").split())
 # The size of the Chromium benchmark's page, so both scroll the same grid.
 WINDOW = "window.resizeTo(1280, 860); [window.innerWidth, window.innerHeight]"
 

@@ -6,7 +6,7 @@
 //     -> Promise of { moved: [{ id, from, to }], looks, frames: [ms between frames] }
 // Ways: "steps" (60 % of the view at a time to the bottom and back, as a keyboard's page keys),
 // "jump" (to the middle at once, as a drag of the scroll bar, then steps up from there; again,
-// then steps down) and "fling" (a wheel's fling: big strides that shrink, down and then up).
+// then steps down) and "fling" (a wheel's fling: big strides that shrink, down and back up).
 window.__gridSteadiness = async (way) => {
   const main = document.querySelector('.main');
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
@@ -81,12 +81,11 @@ window.__gridSteadiness = async (way) => {
     await down(step);
   } else if (way === 'fling') {
     for (const direction of [1, -1]) {
-      // Strides of several views that shrink as a fling slows, one a frame, looked at each frame.
-      let stride = main.clientHeight * 4;
-      for (let i = 0; i < 4000; i++) {
+      // Strides of several views that shrink as a fling slows, one a frame, looked at each
+      // frame, until the fling has spent itself (some eighty views) or meets an end.
+      for (let stride = main.clientHeight * 4; stride > 20; stride *= 0.95) {
         if (direction > 0 ? atBottom() : main.scrollTop <= 0) break;
-        main.scrollTop += direction * Math.max(step() / 4, stride);
-        stride *= 0.97;
+        main.scrollTop += direction * stride;
         await frame();
         look();
       }
