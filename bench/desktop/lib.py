@@ -81,28 +81,29 @@ class NotesService:
         """A session token for the account, as development sign-in hands one out."""
         return self.call(None, "POST", "/api/auth/app", {"as": sub, "device": "benchmark"})["token"]
 
-    def new_account(self, name):
-        """Makes an account through the service's own sign-up page and answers its sub."""
-        form = urllib.parse.urlencode({"name": name, "email": f"{name}@example.test"}).encode()
-        request = urllib.request.Request(self.origin + "/auth/signup", data=form, method="POST")
-        request.add_header("Content-Type", "application/x-www-form-urlencoded")
-
-        class Keep(urllib.request.HTTPRedirectHandler):
+    def sign_up(self, email):
+        """(sub, session token) of an account made for this e-mail address by the service's web
+        sign-in, when the seeded accounts are taken."""
+        class NoRedirects(urllib.request.HTTPRedirectHandler):
             def redirect_request(self, *args, **kwargs):
-                return None  # the cookie comes with the redirect itself
+                return None
 
+        form = urllib.parse.urlencode({"email": email, "name": ""}).encode()
         try:
-            response = urllib.request.build_opener(Keep).open(request, timeout=60)
-        except urllib.error.HTTPError as redirect:
-            response = redirect
-        cookie = response.headers["Set-Cookie"].split(";", 1)[0]
-        me = urllib.request.Request(self.origin + "/api/me", headers={"Cookie": cookie})
-        with urllib.request.urlopen(me, timeout=60) as answer:
-            return json.loads(answer.read())["sub"]
+            urllib.request.build_opener(NoRedirects).open(f"{self.origin}/auth/login", data=form, timeout=60)
+            raise RuntimeError("the web sign-in set no session")
+        except urllib.error.HTTPError as answer:
+            cookie = answer.headers.get("Set-Cookie", "")
+            if answer.code not in (302, 303) or "=" not in cookie:
+                raise
+            token = cookie.split(";")[0].split("=", 1)[1]
+        return self.call(token, "GET", "/api/me")["sub"], token
 
-    def seed(self, token, count):
-        """Another device of the account pushes `count` notes (a title and two paragraphs each)."""
-        out = subprocess.run(["node", os.path.join(HERE, "seed.mjs"), self.origin, token, str(count)],
+    def seed(self, token, count, paragraphs=False):
+        """Another device of the account pushes `count` notes (a title and two paragraphs each,
+        or one to eight paragraphs with `paragraphs`)."""
+        out = subprocess.run(["node", os.path.join(HERE, "seed.mjs"), self.origin, token, str(count)]
+                             + (["paragraphs"] if paragraphs else []),
                              check=True, capture_output=True, text=True)
         accepted = int(out.stdout.strip())
         if accepted != count:
@@ -456,15 +457,19 @@ class Bench:
         # from a filled store.
         self.pulled = {}
 
-    def account(self, count):
-        """(sub, token) of an account holding exactly `count` notes."""
-        if count not in self._accounts:
-            # The service starts with three accounts; more are made as a person would.
-            sub = self._free.pop() if self._free else self.service.new_account(f"bench{len(self._accounts)}")
-            token = self.service.sign_in(sub)
-            self.service.seed(token, count)
-            self._accounts[count] = (sub, token)
-        return self._accounts[count]
+    def account(self, count, paragraphs=False):
+        """(sub, token) of an account holding exactly `count` notes: a title and two paragraphs
+        each, or with `paragraphs` one to eight paragraphs of different lengths."""
+        key = (count, paragraphs)
+        if key not in self._accounts:
+            if self._free:
+                sub = self._free.pop()
+                token = self.service.sign_in(sub)
+            else:
+                sub, token = self.service.sign_up(f"bench-{count}-{len(self._accounts)}@example.test")
+            self.service.seed(token, count, paragraphs)
+            self._accounts[key] = (sub, token)
+        return self._accounts[key]
 
     def desktop(self, profile=None):
         return Desktop(self.binary, profile).start()

@@ -5,7 +5,8 @@ view in the same run. Run by scripts/bench under a virtual display and a private
 
 Entries: pull-1000, pull-10000, start-10000 (cached start, PSS and search keystrokes), the same
 at 30,000 notes, save-50 (and save-50-numbers for the old way of sending bytes), keystroke (typing
-in a long note, and opening it); all of these but save-50-numbers when none is named. On demand,
+in a long note, and opening it), grid-10000 (the grid while scrolled); all of these but
+save-50-numbers when none is named. On demand,
 as they take many minutes: pull-100000, start-100000 and typing-pull-100000 (search keystrokes
 typed during a first pull of 100,000 notes; typing-pull-30000 the same with 30,000):
 
@@ -20,6 +21,7 @@ import tempfile
 
 import cached_start
 import first_pull
+import grid
 import keystroke
 import save_file
 import typing_during_pull
@@ -38,8 +40,11 @@ ENTRIES = {
     "save-50": lambda bench: save_file.measure(bench, 50),
     "save-50-numbers": lambda bench: save_file.measure(bench, 50, form="numbers"),
     "keystroke": keystroke.measure,
+    "grid-10000": lambda bench: grid.measure(bench, 10_000),
 }
-DEFAULT = ["pull-1000", "pull-10000", "start-10000", "pull-30000", "start-30000", "save-50", "keystroke"]
+DEFAULT = [
+    "pull-1000", "pull-10000", "start-10000", "pull-30000", "start-30000", "save-50", "keystroke", "grid-10000",
+]
 
 
 def main():

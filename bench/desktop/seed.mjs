@@ -1,6 +1,7 @@
 // Fills an account of the local notes service as another device would: `count` notes, each a
-// title and two paragraphs, pushed a hundred at a time. Run by the desktop benchmarks:
-//   node bench/desktop/seed.mjs <service origin> <token> <count>
+// title and two paragraphs (or, with "paragraphs", one to eight paragraphs of different lengths),
+// pushed a hundred at a time. Run by the desktop benchmarks:
+//   node bench/desktop/seed.mjs <service origin> <token> <count> [paragraphs]
 // Prints the number of notes the service accepted.
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
@@ -9,7 +10,7 @@ import { pushedNote } from '../../client/bench/pushedNote.mjs';
 const require = createRequire(join(import.meta.dirname, '..', '..', 'client', 'package.json'));
 const Y = require('yjs');
 
-const [origin, token, countText] = process.argv.slice(2);
+const [origin, token, countText, form] = process.argv.slice(2);
 const count = Number(countText);
 const PER_PUSH = 100;
 
@@ -19,15 +20,30 @@ function paragraph(text) {
   return element;
 }
 
+let seed = 7;
+const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+
+/** One to eight paragraphs of 3 to 42 words: cards of many heights. */
+function paragraphs(i) {
+  return Array.from({ length: 1 + Math.floor(random() * 8) }, (_, n) =>
+    paragraph(`Paragraph ${n + 1} of note ${i}: ${'words '.repeat(3 + Math.floor(random() * 40))}`),
+  );
+}
+
 function noteUpdate(i) {
   const doc = new Y.Doc();
   doc.getText('title').insert(0, `Note ${i}`);
   doc
     .getXmlFragment('body')
-    .insert(0, [
-      paragraph(`First paragraph of note ${i}: ${'some words to read '.repeat(6)}`),
-      paragraph(`Second paragraph of note ${i}: ${'more words to find '.repeat(6)}`),
-    ]);
+    .insert(
+      0,
+      form === 'paragraphs'
+        ? paragraphs(i)
+        : [
+            paragraph(`First paragraph of note ${i}: ${'some words to read '.repeat(6)}`),
+            paragraph(`Second paragraph of note ${i}: ${'more words to find '.repeat(6)}`),
+          ],
+    );
   const update = Y.encodeStateAsUpdate(doc);
   doc.destroy();
   return Buffer.from(update).toString('base64');

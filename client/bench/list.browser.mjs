@@ -1,6 +1,7 @@
 // The library list in Chromium, each figure beside its goal: boot to the first list drawn with
 // 10,000 notes in IndexedDB beside a raw getAll of the same records in the same browser, a
-// search keystroke redrawing the list over those notes, and an unchanged redraw. Run from
+// search keystroke redrawing the list over those notes, an unchanged redraw, and the grid while
+// scrolled (cards in view that moved, frame times) over 10,000 notes of one to eight paragraphs. Run from
 // anywhere: `node client/bench/list.browser.mjs`. It builds the web client, starts the local
 // notes service on a free loopback port serving it, and stops everything at the end. Figures
 // are wall-clock and move with the machine's load; nothing here passes or fails.
@@ -11,6 +12,15 @@ import { join, resolve } from 'node:path';
 import { build } from 'vite';
 
 const NOTES = 10_000;
+/**
+ * `node client/bench/list.browser.mjs grid [steps|jump|fling ...]` measures the grid while
+ * scrolled (in the ways named, else all three), and nothing else.
+ */
+const gridOnly = process.argv.includes('grid');
+const WAYS = ['steps', 'jump', 'fling'];
+const ways = WAYS.some((way) => process.argv.includes(way))
+  ? WAYS.filter((way) => process.argv.includes(way))
+  : WAYS;
 const BOOTS = 5;
 const SEARCH_WORDS = ['meeting', 'holiday', 'project', 'recipe', 'birthday', 'groceries'];
 const here = import.meta.dirname;
@@ -70,7 +80,7 @@ function noteId(i) {
  * of a typical account (short notes, some checklists, a few pinned, a few tags), with documents
  * left empty since the list never opens them.
  */
-function seedNotes(count) {
+function seedNotes(count, { paragraphs = false } = {}) {
   const vocabulary = [];
   let seed = 7;
   const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
@@ -87,9 +97,15 @@ function seedNotes(count) {
   const notes = [];
   const t = Date.now();
   for (let i = 0; i < count; i++) {
-    const list = i % 5 === 0;
+    const list = !paragraphs && i % 5 === 0;
     const title = words(2 + Math.floor(random() * 4));
-    const text = list ? '' : `${words(10 + Math.floor(random() * 40))}\n${words(random() * 30)}`;
+    const text = paragraphs
+      ? Array.from({ length: 1 + Math.floor(random() * 8) }, () =>
+          words(3 + Math.floor(random() * 40)),
+        ).join('\n')
+      : list
+        ? ''
+        : `${words(10 + Math.floor(random() * 40))}\n${words(random() * 30)}`;
     const items = list
       ? Array.from({ length: 3 + Math.floor(random() * 8) }, () => ({
           text: words(1 + Math.floor(random() * 3)),
@@ -123,6 +139,45 @@ function seedNotes(count) {
   return notes;
 }
 
+/** Puts the records into the signed-in account's store, as a pull would have left them. */
+function storeNotes(page, records) {
+  return page.evaluate(async (notes) => {
+    const { sub } = JSON.parse(localStorage.getItem('marlix-notes-me'));
+    const db = await new Promise((ok, fail) => {
+      const request = indexedDB.open(`marlix-notes-${sub}`);
+      request.onsuccess = () => ok(request.result);
+      request.onerror = () => fail(request.error);
+    });
+    const normalise = (text) =>
+      text
+        .toLocaleLowerCase()
+        .normalize('NFKD')
+        .replace(/[\u0300-\u036f]/g, '');
+    const tx = db.transaction('notes', 'readwrite');
+    for (const { items, title, text, tags, ...note } of notes) {
+      const search = normalise(
+        [title, text, items.map((item) => item.text).join(' '), tags.join(' '), ''].join(' '),
+      );
+      tx.objectStore('notes').put({
+        ...note,
+        owner: sub,
+        state: new Uint8Array([0, 0]),
+        acked: new Uint8Array([0]),
+        dirty: 0,
+        preview: { title, text, items, files: [], search },
+        people: [],
+        bytes: 0,
+        known: true,
+      });
+    }
+    await new Promise((ok, fail) => {
+      tx.oncomplete = ok;
+      tx.onerror = () => fail(tx.error);
+    });
+    db.close();
+  }, records);
+}
+
 async function main() {
   const work = mkdtempSync(join(tmpdir(), 'marlix-list-bench-'));
   let service;
@@ -142,136 +197,127 @@ async function main() {
     const context = await newDevice(browser);
     const page = await context.newPage();
     await page.setViewportSize({ width: 1280, height: 860 });
-    await signInOnWeb(page, newPerson('Bench'));
+    if (!gridOnly) {
+      await signInOnWeb(page, newPerson('Bench'));
 
-    const records = seedNotes(NOTES);
-    await page.evaluate(async (notes) => {
-      const { sub } = JSON.parse(localStorage.getItem('marlix-notes-me'));
-      const db = await new Promise((ok, fail) => {
-        const request = indexedDB.open(`marlix-notes-${sub}`);
-        request.onsuccess = () => ok(request.result);
-        request.onerror = () => fail(request.error);
+      await storeNotes(page, seedNotes(NOTES));
+
+      // When the main list first holds cards; drawing is synchronous, so this is its end.
+      await context.addInitScript(() => {
+        new MutationObserver((_, observer) => {
+          if (!document.querySelector('.main .card')) return;
+          observer.disconnect();
+          window.__listDrawn = performance.now();
+          requestAnimationFrame(() => setTimeout(() => (window.__listPainted = performance.now())));
+        }).observe(document, { childList: true, subtree: true });
       });
-      const normalise = (text) =>
-        text
-          .toLocaleLowerCase()
-          .normalize('NFKD')
-          .replace(/[\u0300-\u036f]/g, '');
-      const tx = db.transaction('notes', 'readwrite');
-      for (const { items, title, text, tags, ...note } of notes) {
-        const search = normalise(
-          [title, text, items.map((item) => item.text).join(' '), tags.join(' '), ''].join(' '),
-        );
-        tx.objectStore('notes').put({
-          ...note,
-          owner: sub,
-          state: new Uint8Array([0, 0]),
-          acked: new Uint8Array([0]),
-          dirty: 0,
-          preview: { title, text, items, files: [], search },
-          people: [],
-          bytes: 0,
-          known: true,
+
+      const boots = [];
+      const paints = [];
+      const floors = [];
+      for (let i = 0; i < BOOTS; i++) {
+        await page.reload();
+        await page.waitForFunction(() => window.__listPainted !== undefined, null, {
+          timeout: 120_000,
         });
+        const { drawn, painted, cards } = await page.evaluate(() => ({
+          drawn: window.__listDrawn,
+          painted: window.__listPainted,
+          // Cards far down the list wait in slots, several to a slot, until they come near the view.
+          cards:
+            document.querySelectorAll('.main .card').length +
+            [...document.querySelectorAll('.main .card-slot')].reduce(
+              (sum, slot) => sum + Number(slot.style.getPropertyValue('--waiting')),
+              0,
+            ),
+        }));
+        if (cards !== NOTES) throw new Error(`the list placed ${cards} cards, not ${NOTES}`);
+        boots.push(drawn);
+        paints.push(painted);
+        floors.push(
+          await page.evaluate(async () => {
+            const { sub } = JSON.parse(localStorage.getItem('marlix-notes-me'));
+            const db = await new Promise((ok, fail) => {
+              const request = indexedDB.open(`marlix-notes-${sub}`);
+              request.onsuccess = () => ok(request.result);
+              request.onerror = () => fail(request.error);
+            });
+            const start = performance.now();
+            const all = await new Promise((ok, fail) => {
+              const request = db.transaction('notes').objectStore('notes').getAll();
+              request.onsuccess = () => ok(request.result);
+              request.onerror = () => fail(request.error);
+            });
+            const took = performance.now() - start;
+            db.close();
+            if (all.length === 0) throw new Error('nothing stored');
+            return took;
+          }),
+        );
       }
-      await new Promise((ok, fail) => {
-        tx.oncomplete = ok;
-        tx.onerror = () => fail(tx.error);
-      });
-      db.close();
-    }, records);
 
-    // When the main list first holds cards; drawing is synchronous, so this is its end.
-    await context.addInitScript(() => {
-      new MutationObserver((_, observer) => {
-        if (!document.querySelector('.main .card')) return;
-        observer.disconnect();
-        window.__listDrawn = performance.now();
-        requestAnimationFrame(() => setTimeout(() => (window.__listPainted = performance.now())));
-      }).observe(document, { childList: true, subtree: true });
-    });
+      // Keystrokes through the real search box, the same ones the desktop benchmark types.
+      const typing = await page.evaluate(
+        `${readFileSync(join(here, 'searchTyping.js'), 'utf8')}
+        window.__searchTyping(${JSON.stringify(SEARCH_WORDS)})`,
+      );
 
-    const boots = [];
-    const paints = [];
-    const floors = [];
-    for (let i = 0; i < BOOTS; i++) {
-      await page.reload();
-      await page.waitForFunction(() => window.__listPainted !== undefined, null, {
-        timeout: 120_000,
-      });
-      const { drawn, painted, cards } = await page.evaluate(() => ({
-        drawn: window.__listDrawn,
-        painted: window.__listPainted,
-        // Cards far down the list wait in slots, several to a slot, until they come near the view.
-        cards:
-          document.querySelectorAll('.main .card').length +
-          [...document.querySelectorAll('.main .card-slot')].reduce(
-            (sum, slot) => sum + Number(slot.style.getPropertyValue('--waiting')),
-            0,
-          ),
-      }));
-      if (cards !== NOTES) throw new Error(`the list placed ${cards} cards, not ${NOTES}`);
-      boots.push(drawn);
-      paints.push(painted);
-      floors.push(
-        await page.evaluate(async () => {
-          const { sub } = JSON.parse(localStorage.getItem('marlix-notes-me'));
-          const db = await new Promise((ok, fail) => {
-            const request = indexedDB.open(`marlix-notes-${sub}`);
-            request.onsuccess = () => ok(request.result);
-            request.onerror = () => fail(request.error);
-          });
-          const start = performance.now();
-          const all = await new Promise((ok, fail) => {
-            const request = db.transaction('notes').objectStore('notes').getAll();
-            request.onsuccess = () => ok(request.result);
-            request.onerror = () => fail(request.error);
-          });
-          const took = performance.now() - start;
-          db.close();
-          if (all.length === 0) throw new Error('nothing stored');
-          return took;
-        }),
+      const boot = median(boots);
+      const floor = median(floors);
+      console.log('\nThe library list in Chromium (10,000 notes)');
+      line('boot → first list drawn, median', ms(boot), 'reference');
+      line('boot → first list painted, median', ms(median(paints)), 'reference');
+      line('raw getAll of the same records, median', ms(floor), 'reference (the floor)');
+      line(
+        'first list drawn / getAll floor',
+        `${(boot / floor).toFixed(2)}×`,
+        '≤ 1.15×',
+        boot / floor <= 1.15,
+      );
+      const keystroke = median(typing.keystrokes.map((k) => k.drawn));
+      line('search keystroke → list redrawn, median', ms(keystroke), '≤ 16 ms', keystroke <= 16);
+      line(
+        'search keystroke → list redrawn and laid out, median',
+        ms(median(typing.keystrokes.map((k) => k.laidOut))),
+        'reference',
+      );
+      line(
+        'search keystroke, slowest (the first letter)',
+        ms(Math.max(...typing.keystrokes.map((k) => k.drawn))),
+        'reference',
+      );
+      const unchanged = median(typing.unchanged);
+      line('unchanged redraw, all 10,000 cards, median', ms(unchanged), '≤ 2 ms', unchanged <= 2);
+      line(
+        'unchanged redraw while searching, median',
+        ms(median(typing.unchangedSearch)),
+        'reference',
       );
     }
 
-    // Keystrokes through the real search box, the same ones the desktop benchmark types.
-    const typing = await page.evaluate(
-      `${readFileSync(join(here, 'searchTyping.js'), 'utf8')}
-      window.__searchTyping(${JSON.stringify(SEARCH_WORDS)})`,
-    );
-
-    const boot = median(boots);
-    const floor = median(floors);
-    console.log('\nThe library list in Chromium (10,000 notes)');
-    line('boot → first list drawn, median', ms(boot), 'reference');
-    line('boot → first list painted, median', ms(median(paints)), 'reference');
-    line('raw getAll of the same records, median', ms(floor), 'reference (the floor)');
-    line(
-      'first list drawn / getAll floor',
-      `${(boot / floor).toFixed(2)}×`,
-      '≤ 1.15×',
-      boot / floor <= 1.15,
-    );
-    const keystroke = median(typing.keystrokes.map((k) => k.drawn));
-    line('search keystroke → list redrawn, median', ms(keystroke), '≤ 16 ms', keystroke <= 16);
-    line(
-      'search keystroke → list redrawn and laid out, median',
-      ms(median(typing.keystrokes.map((k) => k.laidOut))),
-      'reference',
-    );
-    line(
-      'search keystroke, slowest (the first letter)',
-      ms(Math.max(...typing.keystrokes.map((k) => k.drawn))),
-      'reference',
-    );
-    const unchanged = median(typing.unchanged);
-    line('unchanged redraw, all 10,000 cards, median', ms(unchanged), '≤ 2 ms', unchanged <= 2);
-    line(
-      'unchanged redraw while searching, median',
-      ms(median(typing.unchangedSearch)),
-      'reference',
-    );
+    // The grid while scrolled, over notes of one to eight paragraphs, in another account.
+    const gridPage = await (await newDevice(browser)).newPage();
+    gridPage.on('crash', () => console.log('  the page crashed'));
+    await gridPage.setViewportSize({ width: 1280, height: 860 });
+    await signInOnWeb(gridPage, newPerson('Grid'));
+    await storeNotes(gridPage, seedNotes(NOTES, { paragraphs: true }));
+    await gridPage.reload();
+    await gridPage.locator('.main .card').first().waitFor({ timeout: 120_000 });
+    console.log('\nThe grid while scrolled in Chromium (10,000 notes of 1–8 paragraphs)');
+    const steadiness = readFileSync(join(here, 'gridSteadiness.js'), 'utf8');
+    for (const way of ways) {
+      const { moved, frames } = await gridPage.evaluate(
+        `${steadiness}\nwindow.__gridSteadiness(${JSON.stringify(way)})`,
+      );
+      line(`cards in view that moved, ${way}`, String(moved.length), '0', moved.length === 0);
+      const sorted = [...frames].sort((a, b) => a - b);
+      const p95 = sorted[Math.floor(0.95 * (sorted.length - 1))];
+      line(
+        `frame time while scrolling (${way}), median / 95th`,
+        `${median(frames).toFixed(1)} / ${p95.toFixed(1)} ms`,
+        'reference',
+      );
+    }
     console.log('');
   } finally {
     await browser?.close();

@@ -5,10 +5,11 @@
  */
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { newPerson, signInOnWeb, useBrowser, waitForCount } from './harness.mjs';
+import { galleryUpdate } from './gallery.mjs';
+import { newDevice, newPerson, signInOnWeb, useBrowser, waitForCount } from './harness.mjs';
 import { otherDevice, pushedNote, pushedNotebook } from './otherDevice.mjs';
 
 const { browser, onDevice } = useBrowser();
@@ -150,13 +151,19 @@ async function shoot(page, name) {
 
 /** Every card is one box (none split across columns) and no two cards overlap. */
 async function cardsWholeAndApart(page) {
+  // The list places its cards before a frame is painted, from the top down to a screen below the
+  // view; a look in between sees them not placed yet, and cards further down take no room.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
   const boxes = await page.locator('.main .card').evaluateAll((cards) =>
-    cards.map((card) => {
-      const rects = [...card.getClientRects()];
-      const { left, top, right, bottom } = card.getBoundingClientRect();
-      return { pieces: rects.length, left, top, right, bottom };
-    }),
+    cards
+      .filter((card) => card.getClientRects().length > 0)
+      .map((card) => {
+        const rects = [...card.getClientRects()];
+        const { left, top, right, bottom } = card.getBoundingClientRect();
+        return { pieces: rects.length, left, top, right, bottom };
+      }),
   );
+  assert.ok(boxes.length > 0, 'no card shows');
   for (const box of boxes) assert.equal(box.pieces, 1, 'a card is split across columns');
   for (let i = 0; i < boxes.length; i++) {
     for (let j = i + 1; j < boxes.length; j++) {
@@ -288,6 +295,79 @@ describe('the look of the library', () => {
         assert.equal(await style(phone.locator('.card-actions').first(), 'opacity'), '1');
       } finally {
         await touch.close();
+      }
+    }));
+});
+
+const GALLERY_FAULTS = readFileSync(new URL('./galleryFaults.js', import.meta.url), 'utf8');
+const galleryFaults = (page) => page.evaluate(`${GALLERY_FAULTS}\nwindow.__galleryFaults()`);
+
+describe('the gallery: a note of every kind of content', () => {
+  it('draws each kind as it should in the editor, with a caret label on the first line, and as a card', () =>
+    onDevice(async (context, page) => {
+      const person = newPerson('Gallery');
+      await page.setViewportSize({ width: 1280, height: 860 });
+      await signInOnWeb(page, person);
+      const other = await otherDevice(browser(), person);
+      const imageId = randomUUID();
+      const fileId = randomUUID();
+      const note = pushedNote({});
+      const picture = readFileSync(new URL('../public/img/icon-192.png', import.meta.url));
+      try {
+        // The files are there before the document names them, so the card finds its picture.
+        await other.push({ notes: [note] });
+        await other.upload(note.id, imageId, 'picture.png', 'image/png', picture);
+        await other.upload(
+          note.id,
+          fileId,
+          'minutes.pdf',
+          'application/pdf',
+          Buffer.from('%PDF-1.4'),
+        );
+        await other.push({ notes: [{ ...note, updates: [galleryUpdate(imageId, fileId)] }] });
+      } finally {
+        await other.close();
+      }
+      const card = page.locator(`.card[data-id="${note.id}"]`);
+      await card.locator('.card-img[src]').waitFor();
+
+      // Another device of the same person has the note open, its caret on the first line.
+      const second = await newDevice(browser());
+      try {
+        const there = await second.newPage();
+        await signInOnWeb(there, person);
+        await there.locator(`.card[data-id="${note.id}"]`).click();
+        await there.locator('.editor-panel .ProseMirror h1').waitFor();
+
+        await card.click();
+        await page.locator('.editor-panel .att-img img[src]').waitFor();
+        await page.locator('.editor-panel .collaboration-carets__label').waitFor();
+        for (const [width, height, size] of [
+          [1280, 860, 'wide'],
+          [390, 844, 'narrow'],
+        ]) {
+          await page.setViewportSize({ width, height });
+          for (const scheme of ['light', 'dark']) {
+            await page.emulateMedia({ colorScheme: scheme });
+            assert.deepEqual(await galleryFaults(page), [], `${size} ${scheme}`);
+            await shoot(page, `gallery-editor-${size}-${scheme}`);
+          }
+        }
+        await page.keyboard.press('Escape');
+        await page.locator('.editor-panel').waitFor({ state: 'detached' });
+        for (const [width, height, size] of [
+          [1280, 860, 'wide'],
+          [390, 844, 'narrow'],
+        ]) {
+          await page.setViewportSize({ width, height });
+          for (const scheme of ['light', 'dark']) {
+            await page.emulateMedia({ colorScheme: scheme });
+            await cardsWholeAndApart(page);
+            await shoot(page, `gallery-card-${size}-${scheme}`);
+          }
+        }
+      } finally {
+        await second.close();
       }
     }));
 });

@@ -1,9 +1,10 @@
 import type { Extensions } from '@tiptap/core';
 import Highlight from '@tiptap/extension-highlight';
-import { TaskItem, TaskList } from '@tiptap/extension-list';
+import { TaskList } from '@tiptap/extension-list';
 import { TableKit } from '@tiptap/extension-table';
 import StarterKit from '@tiptap/starter-kit';
 import { Attachment } from './attachmentNode';
+import { NoteTaskItem } from './taskItem';
 
 /**
  * A fresh list of the rich-text extensions, the one source of the schema for the live editors
@@ -27,7 +28,7 @@ export function editorExtensions(): Extensions {
     }),
     Highlight.configure({ multicolor: false }),
     TaskList,
-    TaskItem.configure({ nested: true }),
+    NoteTaskItem.configure({ nested: true }),
     TableKit.configure({ table: { resizable: false } }),
     Attachment,
   ];

@@ -3,6 +3,7 @@ import { noteMap } from '../store/workingSet';
 import { cardLayout, mainElement, searchText } from '../frame/state/frameState';
 import { el } from '../ui/el';
 import { placeChildren } from '../ui/placeChildren';
+import { placeCards } from './cardGrid';
 import { notebookName, onNotebookAddress } from './cardChips';
 import { noteCard } from './noteCard';
 
@@ -256,6 +257,13 @@ export function pruneCards(): void {
   for (const slot of slots.values()) if (slot.ids.some((id) => !noteMap.has(id))) forget(slot);
 }
 
+const sameElements = (a: readonly Element[], b: readonly Element[]): boolean =>
+  a.length === b.length && a.every((element, index) => element === b[index]);
+
+/** Whether the block is of that layout; placing adds a class of its own. */
+const sameClass = (block: HTMLElement, className: string): boolean =>
+  block.className.replace(' placing', '') === className;
+
 /** The block of the last drawing per place in the list, kept while it shows the same cards. */
 const blocks = new Map<string, DrawnBlock>();
 
@@ -302,11 +310,13 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all', prune = t
   const className = cardLayout() === 'list' ? 'cards rows' : 'cards grid';
   const last = blocks.get(place);
   let drawn: DrawnBlock;
-  if (last && last.block.className === className) {
+  let changed = true;
+  if (last && sameClass(last.block, className)) {
     // The same block takes the new cards: only what changed moves, so a note coming in at
     // the top of a long list costs the web view the top of it, not every card and slot again.
     drawn = last;
-    placeChildren(drawn.block, elements);
+    changed = !sameElements(drawn.elements, elements);
+    if (changed) placeChildren(drawn.block, elements);
     drawn.elements = elements;
     drawn.search = search;
     drawn.onNotebook = onNotebook;
@@ -331,5 +341,6 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all', prune = t
     slot.drawn = drawn;
     watch(slot.element);
   }
+  placeCards(drawn.block, mainElement(), fill, changed);
   return drawn.block;
 }
