@@ -8,11 +8,10 @@
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import type { NodeView } from '@tiptap/pm/view';
 import { TaskItem } from '@tiptap/extension-list';
-
-export const isTicked = (checked: unknown): boolean => checked === true || checked === 'true';
+import { isTickedTask } from '../model/values';
 
 function markItem(dom: HTMLElement, node: ProseMirrorNode): void {
-  const ticked = isTicked(node.attrs['checked']);
+  const ticked = isTickedTask(node.attrs['checked']);
   dom.dataset['type'] = 'taskItem';
   dom.dataset['checked'] = String(ticked);
   const box = dom.querySelector<HTMLInputElement>(':scope > label > input[type="checkbox"]');
