@@ -1,21 +1,16 @@
 // Node's own Blob, which structured cloning keeps whole as a web view does.
 // @vitest-environment node
 import { resolveObjectURL } from 'node:buffer';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeFetch } from '../account/testing/fakeFetch';
 import type { FileRecord } from '../store';
 import { getFile, openStore, putFile } from '../store';
-import { closeClient, freshClient, settle, syncedNote } from '../sync/testing/fixture';
+import { settle, syncedNote, useFreshClient } from '../sync/testing/fixture';
 import { deferred, fakeService } from '../sync/testing/fakeService';
 import { addFile, fileBlob, fileUrl } from './attachmentStore';
 
-beforeEach(async () => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
-  await freshClient();
-});
-afterEach(async () => {
-  await closeClient();
-  vi.useRealTimers();
+useFreshClient();
+afterEach(() => {
   vi.restoreAllMocks();
 });
 

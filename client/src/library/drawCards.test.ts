@@ -1,18 +1,10 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setUserField } from '../model/setters';
-import { setCurrentUser } from '../model/user';
-import { noteMap, notebookMap } from '../store/workingSet';
-import {
-  setCardLayout,
-  setSearchText,
-  setFrameElements,
-  setView,
-  frameElements,
-} from '../frame/state/frameState';
-import { el } from '../ui/el';
+import { noteMap } from '../store/workingSet';
+import { setSearchText, setView } from '../frame/state/frameState';
 import { BUILT_AT_ONCE } from './drawCards';
 import { drawList } from './drawList';
-import './libraryPart';
+import { listMain, useListFrame } from './testing/listFrame';
 import { sketchNote } from './testing/notes';
 
 /** Stands in for the web view's IntersectionObserver: the test says what came into view. */
@@ -40,7 +32,7 @@ class FakeObserver {
   }
 }
 
-const main = () => frameElements()!.main;
+const main = listMain;
 const block = () => main().querySelector<HTMLElement>('.cards')!;
 
 /** The block as its children show it: "id" per built card, "…n" per slot waiting for n notes. */
@@ -70,29 +62,12 @@ function notes(count: number): string[] {
   return ids;
 }
 
-beforeAll(() => {
-  vi.stubGlobal('IntersectionObserver', FakeObserver);
-  setFrameElements({
-    search: el('input'),
-    syncButton: el('button'),
-    title: el('h1', { class: 'view-title' }),
-    sidebar: el('nav'),
-    main: el('main', { class: 'main' }),
-  });
-  document.body.append(main());
-});
+beforeAll(() => vi.stubGlobal('IntersectionObserver', FakeObserver));
+useListFrame();
 
 beforeEach(() => {
-  setCurrentUser({ sub: 'me', name: 'Me', email: 'me@example.org', email_verified: true });
-  setCardLayout('grid');
   setView({ kind: 'notes' });
   setSearchText('');
-  main().replaceChildren();
-});
-
-afterEach(() => {
-  noteMap.clear();
-  notebookMap.clear();
 });
 
 describe('a long list', () => {

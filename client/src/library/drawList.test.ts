@@ -1,32 +1,23 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ViewSpec } from '../model/query';
 import { setUserField } from '../model/setters';
-import { setCurrentUser } from '../model/user';
 import { noteMap, notebookMap } from '../store/workingSet';
-import {
-  setCardLayout,
-  setInvites,
-  setSearchText,
-  setFrameElements,
-  setView,
-  frameElements,
-  type InviteEntry,
-} from '../frame/state/frameState';
+import { setCardLayout, setInvites, type InviteEntry } from '../frame/state/frameState';
 import { el } from '../ui/el';
 import { installLibraryActions, libraryActions } from './actions';
 import { drawList } from './drawList';
 import { emptyListNotice } from './emptyNotice';
 import { loadInvites } from './invites';
-import './libraryPart';
 import { foundHint, invitationText, moreItems, sharedWith, tickedCount } from './texts';
 import { person, sketchNote, sketchNotebook } from './testing/notes';
+import { listMain, showList, useListFrame } from './testing/listFrame';
 
 const api = vi.hoisted(() => ({ apiRequest: vi.fn() }));
 const sync = vi.hoisted(() => ({ runSync: vi.fn(async () => undefined) }));
 vi.mock('../account', () => api);
 vi.mock('../sync', () => sync);
 
-const main = () => frameElements()!.main;
+const main = listMain;
 
 /** The list as a reader meets it: headings, hints, banners and cards, in order. */
 function outline(): string[] {
@@ -47,37 +38,14 @@ function outline(): string[] {
   return lines;
 }
 
-function show(view: ViewSpec, search = ''): void {
-  setView(view);
-  setSearchText(search);
-  history.replaceState(null, '', view.kind === 'notebook' ? `#/notebook/${view.id}` : '#/notes');
-  drawList();
-}
+const show = showList;
 
 const titled = (title: string, sketch: Parameters<typeof sketchNote>[0] = {}) =>
   sketchNote({ ...sketch, preview: { title, ...sketch.preview } });
 
-beforeAll(() => {
-  setFrameElements({
-    search: el('input'),
-    syncButton: el('button'),
-    title: el('h1', { class: 'view-title' }),
-    sidebar: el('nav'),
-    main: el('main', { class: 'main' }),
-  });
-  document.body.append(main());
-});
-
-beforeEach(() => {
-  setCurrentUser({ sub: 'me', name: 'Me', email: 'me@example.org', email_verified: true });
-  setCardLayout('grid');
-  setInvites([]);
-  main().replaceChildren();
-});
+useListFrame();
 
 afterEach(() => {
-  noteMap.clear();
-  notebookMap.clear();
   for (const key of Object.keys(libraryActions)) delete libraryActions[key as 'emptyBin'];
   document.querySelectorAll('.toasts').forEach((toasts) => toasts.replaceChildren());
   vi.clearAllMocks();

@@ -1,23 +1,14 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { queryNotes } from '../model/query';
 import { normalise } from '../model/search';
 import { setUserField } from '../model/setters';
-import { setCurrentUser } from '../model/user';
 import { noteMap } from '../store/workingSet';
-import {
-  currentView,
-  setCardLayout,
-  setSearchText,
-  setFrameElements,
-  setView,
-  frameElements,
-} from '../frame/state/frameState';
-import { el } from '../ui/el';
+import { currentView, setSearchText, setView } from '../frame/state/frameState';
 import { drawList } from './drawList';
-import './libraryPart';
+import { listMain, useListFrame } from './testing/listFrame';
 import { sketchNote } from './testing/notes';
 
-const main = () => frameElements()!.main;
+const main = listMain;
 /** The ids the list shows, built or waiting: the found-count hint counts them all. */
 const count = () => main().querySelector('.hint')?.textContent ?? '';
 const firstIds = () =>
@@ -37,22 +28,10 @@ function expectQueryAnswer(search: string): void {
 
 const words = ['meet', 'meeting', 'met', 'teem', 'mere', 'emit', 'time', 'item'];
 
-beforeAll(() => {
-  setFrameElements({
-    search: el('input'),
-    syncButton: el('button'),
-    title: el('h1', { class: 'view-title' }),
-    sidebar: el('nav'),
-    main: el('main', { class: 'main' }),
-  });
-  document.body.append(main());
-});
+useListFrame();
 
 beforeEach(() => {
-  setCurrentUser({ sub: 'me', name: 'Me', email: 'me@example.org', email_verified: true });
-  setCardLayout('grid');
   setView({ kind: 'notes' });
-  main().replaceChildren();
   for (let i = 0; i < 60; i++) {
     const title = [words[i % 8], words[(i * 3) % 8], i % 7 === 0 ? 'Méeting' : ''].join(' ');
     sketchNote({
@@ -62,10 +41,6 @@ beforeEach(() => {
       u: { archived: i % 5 === 0 },
     });
   }
-});
-
-afterEach(() => {
-  noteMap.clear();
 });
 
 describe('a search typed and corrected', () => {

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import * as Y from 'yjs';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { onNotesChanged, type ChangeNotice } from '../model/changes';
 import { createNotebook } from '../model/create';
 import { scheduledSaves } from '../model/saving';
@@ -13,13 +13,12 @@ import { setSyncHandlers } from './engine/handlers';
 import { isSyncRunning, runSync } from './engine/run';
 import { syncStatus } from './engine/status';
 import {
-  closeClient,
   docOf,
-  freshClient,
   noteEntry as entry,
   settle,
   syncedNote,
   titleOf,
+  useFreshClient,
 } from './testing/fixture';
 import { emptyPage, fakeService, json } from './testing/fakeService';
 import { CARRY_HOLD_MS, PULL_PAGES } from './pull';
@@ -34,14 +33,7 @@ vi.mock('../store/notesStore', async (importOriginal) => {
   };
 });
 
-beforeEach(async () => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
-  await freshClient();
-});
-afterEach(async () => {
-  await closeClient();
-  vi.useRealTimers();
-});
+useFreshClient();
 
 function titleUpdate(title: string): string {
   const doc = new Y.Doc();
