@@ -149,6 +149,20 @@ async function shoot(page, name) {
   await page.screenshot({ path: join(SHOTS, `${name}.png`) });
 }
 
+/** Runs `check` in each look the gallery is seen in: wide and narrow, light and dark. */
+async function eachLook(page, check) {
+  for (const [width, height, size] of [
+    [1280, 860, 'wide'],
+    [390, 844, 'narrow'],
+  ]) {
+    await page.setViewportSize({ width, height });
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await check(`${size}-${scheme}`);
+    }
+  }
+}
+
 /** Every card is one box (none split across columns) and no two cards overlap. */
 async function cardsWholeAndApart(page) {
   // The list places its cards before a frame is painted, from the top down to a screen below the
@@ -342,30 +356,16 @@ describe('the gallery: a note of every kind of content', () => {
         await card.click();
         await page.locator('.editor-panel .att-img img[src]').waitFor();
         await page.locator('.editor-panel .collaboration-carets__label').waitFor();
-        for (const [width, height, size] of [
-          [1280, 860, 'wide'],
-          [390, 844, 'narrow'],
-        ]) {
-          await page.setViewportSize({ width, height });
-          for (const scheme of ['light', 'dark']) {
-            await page.emulateMedia({ colorScheme: scheme });
-            assert.deepEqual(await galleryFaults(page), [], `${size} ${scheme}`);
-            await shoot(page, `gallery-editor-${size}-${scheme}`);
-          }
-        }
+        await eachLook(page, async (look) => {
+          assert.deepEqual(await galleryFaults(page), [], look);
+          await shoot(page, `gallery-editor-${look}`);
+        });
         await page.keyboard.press('Escape');
         await page.locator('.editor-panel').waitFor({ state: 'detached' });
-        for (const [width, height, size] of [
-          [1280, 860, 'wide'],
-          [390, 844, 'narrow'],
-        ]) {
-          await page.setViewportSize({ width, height });
-          for (const scheme of ['light', 'dark']) {
-            await page.emulateMedia({ colorScheme: scheme });
-            await cardsWholeAndApart(page);
-            await shoot(page, `gallery-card-${size}-${scheme}`);
-          }
-        }
+        await eachLook(page, async (look) => {
+          await cardsWholeAndApart(page);
+          await shoot(page, `gallery-card-${look}`);
+        });
       } finally {
         await second.close();
       }

@@ -39,8 +39,6 @@ function attachmentsIn(node: Y.XmlFragment, found: Y.XmlElement[]): Y.XmlElement
   return found;
 }
 
-const text = textValue;
-
 /** The contents of every file the body names, each under a new id for the copy. */
 async function copiesOfFiles(body: Y.XmlFragment): Promise<Map<string, FileCopy>> {
   const copies = new Map<string, FileCopy>();
@@ -49,7 +47,7 @@ async function copiesOfFiles(body: Y.XmlFragment): Promise<Map<string, FileCopy>
   // Loaded on demand, as wherever else the list deals with files.
   const { fileBlob } = await import('../files');
   for (const element of elements) {
-    const id = text(element.getAttribute('id'));
+    const id = textValue(element.getAttribute('id'));
     if (id === '' || copies.has(id)) continue;
     const contents = await fileBlob(id);
     if (!contents) throw new Error(FILES_NOT_COPIED);
@@ -71,7 +69,7 @@ function fillCopy(doc: Y.Doc, source: Y.Doc, title: string, files: Map<string, F
   );
   // Renamed once in the copy's own document: elements made by clone are not readable before.
   for (const element of attachmentsIn(body, [])) {
-    const copy = files.get(text(element.getAttribute('id')));
+    const copy = files.get(textValue(element.getAttribute('id')));
     if (copy) element.setAttribute('id', copy.id);
   }
   doc.getArray('items').push(
@@ -88,8 +86,9 @@ function fileRecord(copy: FileCopy, noteId: string, element: Y.XmlElement): File
   return {
     id: copy.id,
     noteId,
-    name: text(element.getAttribute('name')) || 'file',
-    mime: text(element.getAttribute('mime')) || copy.contents.type || 'application/octet-stream',
+    name: textValue(element.getAttribute('name')) || 'file',
+    mime:
+      textValue(element.getAttribute('mime')) || copy.contents.type || 'application/octet-stream',
     size: Number.isFinite(size) && size > 0 ? size : copy.contents.size,
     blob: copy.contents,
     uploaded: false,
@@ -126,7 +125,7 @@ export async function copyNote(note: NoteRecord): Promise<NoteRecord> {
 async function storeFiles(copy: NoteRecord, source: Y.Doc, files: Map<string, FileCopy>) {
   const elements = new Map<string, Y.XmlElement>();
   for (const element of attachmentsIn(source.getXmlFragment('body'), [])) {
-    elements.set(text(element.getAttribute('id')), element);
+    elements.set(textValue(element.getAttribute('id')), element);
   }
   try {
     // All writes start in this task, before the list draws the copy and asks for its images,

@@ -163,7 +163,7 @@ export function liveBody(
   const extensions = [...baseExtensions(), ...unknown.extensions];
   const content = fittedBody(
     yXmlFragmentToProsemirrorJSON(body) as JSONContent,
-    getSchema(baseExtensions().concat(unknown.extensions)),
+    getSchema(extensions),
   );
   return { extensions, editable: false, content };
 }

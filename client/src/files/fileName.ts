@@ -1,4 +1,5 @@
 import { NAME_LENGTH, shownText } from '../model/bounds';
+import { el } from '../ui/el';
 
 /**
  * File names come from other people's documents and are drawn so that they cannot pose as
@@ -18,7 +19,5 @@ export function withoutBidiControls(text: string): string {
 
 /** The file's name as chips draw it: isolated, without bidirectional controls, bounded. */
 export function shownFileName(name: string): HTMLElement {
-  const element = document.createElement('bdi');
-  element.textContent = shownText(withoutBidiControls(name), NAME_LENGTH);
-  return element;
+  return el('bdi', null, shownText(withoutBidiControls(name), NAME_LENGTH));
 }

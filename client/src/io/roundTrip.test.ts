@@ -1,29 +1,20 @@
 // Notes exported to ENEX and imported back come out the same, and export the same again.
 import type { JSONContent } from '@tiptap/core';
 import { yXmlFragmentToProsemirrorJSON } from '@tiptap/y-tiptap';
-import { afterAll, afterEach, beforeAll, beforeEach, expect, it, vi } from 'vitest';
+import { expect, it, vi } from 'vitest';
 import type { NoteRecord } from '../model/records';
 import { fieldValue } from '../model/registers';
 import { noteMap } from '../store/workingSet';
-import { closeClient, docOf, freshClient } from '../sync/testing/fixture';
+import { docOf } from '../sync/testing/fixture';
 import { importEnex } from './enex/importEnex';
-import { installBrowserXmlParser } from './enex/testing/browserXml';
 import { buildArchive } from './export/exportNotes';
-import { filesOf, resetFiles } from './testing/fakeFiles';
+import { filesOf } from './testing/fakeFiles';
 import { makeNote, utf8 } from './testing/notes';
+import { useImportClient } from './testing/importClient';
 
 vi.mock('../files', async () => (await import('./testing/fakeFiles')).fakeFilesModule);
 
-let restoreParser: () => void;
-beforeAll(() => {
-  restoreParser = installBrowserXmlParser();
-});
-afterAll(() => restoreParser());
-beforeEach(async () => {
-  await freshClient();
-  resetFiles();
-});
-afterEach(closeClient);
+useImportClient();
 
 const EXPORTED_AT = Date.UTC(2025, 5, 1);
 const PNG = Uint8Array.from(

@@ -1,12 +1,12 @@
 import { zipSync } from 'fflate';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { noteMap } from '../store/workingSet';
 import { TOO_LARGE_TO_IMPORT } from '../sync/noteLimit';
-import { closeClient, docOf, freshClient } from '../sync/testing/fixture';
-import { installBrowserXmlParser } from './enex/testing/browserXml';
+import { docOf } from '../sync/testing/fixture';
 import { importEnex } from './enex/importEnex';
 import { importKeep } from './keep/importKeep';
-import { resetFiles, storedFiles } from './testing/fakeFiles';
+import { storedFiles } from './testing/fakeFiles';
+import { useImportClient } from './testing/importClient';
 
 vi.mock('../files', async () => (await import('./testing/fakeFiles')).fakeFilesModule);
 // A limit a note of a few kilobytes passes, where the service's needs one of tens of megabytes.
@@ -15,16 +15,7 @@ vi.mock('../sync/noteLimit', async (original) => ({
   NOTE_STATE_LIMIT: 20_000,
 }));
 
-let restoreParser: () => void;
-beforeAll(() => {
-  restoreParser = installBrowserXmlParser();
-});
-afterAll(() => restoreParser());
-beforeEach(async () => {
-  await freshClient();
-  resetFiles();
-});
-afterEach(closeClient);
+useImportClient();
 
 const titles = (): string[] =>
   [...noteMap.values()].map((note) => docOf(note.state).getText('title').toString()).sort();

@@ -15,8 +15,6 @@ const CARD_AVATARS = 3;
 
 const stop = (event: Event): void => event.stopPropagation();
 
-export { noteTags, reminderTime } from '../model/fields';
-
 /** The note's notebook's name, or null when the note has no notebook in memory. */
 export function notebookName(note: NoteRecord): string | null {
   const id = noteNotebook(note);

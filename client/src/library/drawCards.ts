@@ -140,6 +140,8 @@ const SLICE_MS = 8;
 /** A block of the last drawing per place in the list, with the elements it was made with. */
 interface DrawnBlock {
   block: HTMLElement;
+  /** The layout's class names the block was made with (placing adds one of its own). */
+  layout: string;
   elements: HTMLElement[];
   search: string;
   onNotebook: boolean;
@@ -260,10 +262,6 @@ export function pruneCards(): void {
 const sameElements = (a: readonly Element[], b: readonly Element[]): boolean =>
   a.length === b.length && a.every((element, index) => element === b[index]);
 
-/** Whether the block is of that layout; placing adds a class of its own. */
-const sameClass = (block: HTMLElement, className: string): boolean =>
-  block.className.replace(' placing', '') === className;
-
 /** The block of the last drawing per place in the list, kept while it shows the same cards. */
 const blocks = new Map<string, DrawnBlock>();
 
@@ -311,7 +309,7 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all', prune = t
   const last = blocks.get(place);
   let drawn: DrawnBlock;
   let changed = true;
-  if (last && sameClass(last.block, className)) {
+  if (last && last.layout === className) {
     // The same block takes the new cards: only what changed moves, so a note coming in at
     // the top of a long list costs the web view the top of it, not every card and slot again.
     drawn = last;
@@ -323,6 +321,7 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all', prune = t
   } else {
     drawn = {
       block: el('div', { class: className }, elements),
+      layout: className,
       elements,
       search,
       onNotebook,

@@ -51,11 +51,12 @@ export async function push(): Promise<void> {
   const notes = [...noteMap.values()].filter((note) => needsPush(note) && !refusedAsTooLarge(note));
   if (notebooks.length === 0 && notes.length === 0) return;
   let withNotebooks = true;
-  let notebooksAlone = false;
   // After the service refused a batch as too large, its notes go one to a request.
   let alone = 0;
   // Notes are snapshotted batch by batch, so each batch sends them as they are when it leaves.
   while (withNotebooks || notes.length > 0) {
+    // Notebooks sent again after a refused batch go on their own, before the notes one by one.
+    const notebooksAlone = withNotebooks && alone > 0;
     const taken = notebooksAlone
       ? []
       : alone > 0
@@ -67,7 +68,6 @@ export async function push(): Promise<void> {
       ? notebooks.map((notebook) => ({ notebook, pf: notebook.pf }))
       : [];
     withNotebooks = false;
-    notebooksAlone = false;
     const sentNotes: NoteSnapshot[] = batch.map((note) => ({
       note,
       dirty: note.dirty,
@@ -92,7 +92,7 @@ export async function push(): Promise<void> {
       // note alone, so that only a note too large by itself is left behind.
       notes.unshift(...batch);
       alone += batch.length;
-      withNotebooks = notebooksAlone = sentNotebooks.length > 0;
+      withNotebooks = sentNotebooks.length > 0;
       continue;
     }
     checkReply(reply);

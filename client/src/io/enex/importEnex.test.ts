@@ -1,28 +1,19 @@
 import { yXmlFragmentToProsemirrorJSON } from '@tiptap/y-tiptap';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { createNotebook } from '../../model/create';
 import type { NoteRecord } from '../../model/records';
 import { fieldValue } from '../../model/registers';
 import { noteMap, notebookMap } from '../../store/workingSet';
-import { closeClient, docOf, freshClient } from '../../sync/testing/fixture';
-import { filesOf, resetFiles } from '../testing/fakeFiles';
-import { installBrowserXmlParser } from './testing/browserXml';
+import { docOf } from '../../sync/testing/fixture';
+import { filesOf } from '../testing/fakeFiles';
 import { recordYields } from '../testing/yields';
 import { fixtureNames, pickedFile } from './testing/corpus';
 import { importEnex, notebookNameOf } from './importEnex';
+import { useImportClient } from '../testing/importClient';
 
 vi.mock('../../files', async () => (await import('../testing/fakeFiles')).fakeFilesModule);
 
-let restoreParser: () => void;
-beforeAll(() => {
-  restoreParser = installBrowserXmlParser();
-});
-afterAll(() => restoreParser());
-beforeEach(async () => {
-  await freshClient();
-  resetFiles();
-});
-afterEach(closeClient);
+useImportClient();
 
 const notes = (): NoteRecord[] => [...noteMap.values()];
 const titleOf = (note: NoteRecord): string => docOf(note.state).getText('title').toString();
