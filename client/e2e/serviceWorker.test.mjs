@@ -35,6 +35,18 @@ function within(promise, what) {
  * never becomes active fails the step, naming the states its registrations reached.
  */
 async function underWorker(page) {
+  try {
+    return await controllingWorker(page);
+  } catch (error) {
+    // A page that was loading while the worker took over can stay outside it in Chromium,
+    // though the worker claims its clients; the page's next load is under it, as a person's is.
+    if (!/no controlling worker: .*"active":"activated"/.test(String(error))) throw error;
+    await page.reload();
+    return controllingWorker(page);
+  }
+}
+
+async function controllingWorker(page) {
   return page.evaluate(async (limit) => {
     const states = async () =>
       JSON.stringify(
