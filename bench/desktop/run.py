@@ -7,10 +7,12 @@ Entries: pull-1000, pull-10000, start-10000 (cached start, PSS and search keystr
 at 30,000 notes, save-50 (and save-50-numbers for the old way of sending bytes), keystroke (typing
 in a long note, and opening it), grid-10000 (the grid while scrolled); all of these but
 save-50-numbers when none is named. On demand,
-as they take many minutes: pull-100000, start-100000 and typing-pull-100000 (search keystrokes
-typed during a first pull of 100,000 notes; typing-pull-30000 the same with 30,000):
+as they take many minutes: pull-100000, start-100000, typing-pull-100000 (search keystrokes
+typed during a first pull of 100,000 notes; typing-pull-30000 the same with 30,000) and
+editing-pull-100000 (keys typed into a note's body in the editor during that pull;
+editing-pull-30000 the same with 30,000):
 
-    BENCH_DESKTOP="pull-100000 start-100000 typing-pull-100000" make bench
+    BENCH_DESKTOP="pull-100000 start-100000 typing-pull-100000 editing-pull-100000" make bench
 
 Each account is seeded once per run, before its first entry's measured time.
 """
@@ -37,11 +39,17 @@ ENTRIES = {
     "start-100000": lambda bench: cached_start.measure(bench, 100_000),
     "typing-pull-30000": lambda bench: first_pull.measure(bench, 30_000, during=typing_during_pull.measure_while),
     "typing-pull-100000": lambda bench: first_pull.measure(bench, 100_000, during=typing_during_pull.measure_while),
+    "editing-pull-30000": lambda bench: first_pull.measure(bench, 30_000, during=editing_during_pull),
+    "editing-pull-100000": lambda bench: first_pull.measure(bench, 100_000, during=editing_during_pull),
     "save-50": lambda bench: save_file.measure(bench, 50),
     "save-50-numbers": lambda bench: save_file.measure(bench, 50, form="numbers"),
     "keystroke": keystroke.measure,
     "grid-10000": lambda bench: grid.measure(bench, 10_000),
 }
+def editing_during_pull(desktop, pulled_yet):
+    return typing_during_pull.measure_while(desktop, pulled_yet, into="editor")
+
+
 DEFAULT = [
     "pull-1000", "pull-10000", "start-10000", "pull-30000", "start-30000", "save-50", "keystroke", "grid-10000",
 ]

@@ -1,8 +1,8 @@
-"""Typing into the search box while a first pull takes notes in: real key events (xdotool, into
-the focused window), each from the moment the key was sent to the page's paint after its input
-was handled (requestAnimationFrame, then the task after it), both as wall-clock times. The keys
-type a word and delete it again, one key every KEY_GAP_S, from the list's first drawing until
-every note is stored."""
+"""Typing into the search box, or into a note's body in the editor, while a first pull takes notes
+in: real key events (xdotool, into the focused window), each from the moment the key was sent to
+the page's paint after its input was handled (requestAnimationFrame, then the task after it),
+both as wall-clock times. The keys type a word and delete it again, one key every KEY_GAP_S, from
+the list's first drawing until every note is stored."""
 import subprocess
 import time
 
@@ -15,18 +15,22 @@ WORD = "words"
 # The page's names of the keys that xdotool is given by their X names.
 KEY_NAMES = {"BackSpace": "Backspace"}
 PROBE = r"""
-(() => {
+((target) => {
   if (window.__pullTyping) return 1;
   const painted = (window.__pullTyping = []);
   document.addEventListener('keydown', (event) => {
-    if (!(event.target instanceof Element) || !event.target.matches('input.search')) return;
+    if (!(event.target instanceof Element) || !event.target.closest(target)) return;
     const key = event.key;
     requestAnimationFrame(() => setTimeout(() => painted.push([key, performance.timeOrigin + performance.now()]), 0));
   }, true);
-  const input = document.querySelector('input.search');
+  const input = document.querySelector(target);
   input.focus();
-  return document.activeElement === input ? 1 : 0;
-})()"""
+  return input.contains(document.activeElement) ? 1 : 0;
+})"""
+SEARCH_BOX = "input.search"
+EDITOR_BODY = '.editor-panel .ProseMirror[contenteditable="true"]'
+# Opens the first note of the list in the editor, as a click on its card does.
+OPEN_FIRST = "(() => { const card = document.querySelector('#app main .card[data-id]'); card?.click(); return !!card; })()"
 
 
 def keys():
@@ -35,11 +39,18 @@ def keys():
         yield from ["BackSpace"] * len(WORD)
 
 
-def measure_while(desktop, pulled_yet):
-    """Types while `pulled_yet()` answers false; answers the figures."""
+def measure_while(desktop, pulled_yet, into="search"):
+    """Types into the search box, or the editor (`into` "editor"), while `pulled_yet()` answers
+    false; answers the figures."""
     desktop.wait_page(LIST_DRAWN, timeout=300, interval=0.05)
-    if not desktop.evaluate(PROBE):
-        raise AssertionError("the search box did not take the focus")
+    target = SEARCH_BOX
+    if into == "editor":
+        if not desktop.evaluate(OPEN_FIRST):
+            raise AssertionError("the list shows no card to open")
+        desktop.wait_page(f"!!document.querySelector({EDITOR_BODY!r})", timeout=120, interval=0.05)
+        target = EDITOR_BODY
+    if not desktop.evaluate(f"{PROBE}({target!r})"):
+        raise AssertionError(f"{target} did not take the focus")
     window = wait_for(lambda: windows_named(MAIN_TITLE), what="the main window")[0]
     subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
     sent = []
@@ -55,10 +66,10 @@ def measure_while(desktop, pulled_yet):
     if not answered:
         raise AssertionError(f"none of {len(sent)} keys reached the search box")
     return [
-        Figure("search keystroke during the pull, sent to painted, median", median_of(answered), "ms", goal=100,
+        Figure(f"{into} keystroke during the pull, sent to painted, median", median_of(answered), "ms", goal=100,
                note=f"{len(answered)} keys, 90th percentile {quantile(answered, 0.9):.0f} ms, "
                     f"{len(sent) - len(answered)} not seen"),
-        Figure("search keystroke during the pull, slowest", max(answered), "ms", goal=100),
+        Figure(f"{into} keystroke during the pull, slowest", max(answered), "ms", goal=100),
     ]
 
 

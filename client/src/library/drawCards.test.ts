@@ -1,8 +1,9 @@
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { queryNotes } from '../model/query';
 import { setUserField } from '../model/setters';
 import { noteMap } from '../store/workingSet';
 import { setSearchText, setView } from '../frame/state/frameState';
-import { BUILT_AT_ONCE } from './drawCards';
+import { BUILT_AT_ONCE, MADE_AT_ONCE } from './drawCards';
 import { drawList } from './drawList';
 import { listMain, useListFrame } from './testing/listFrame';
 import { sketchNote } from './testing/notes';
@@ -172,5 +173,75 @@ describe('a long list', () => {
     } finally {
       vi.stubGlobal('IntersectionObserver', FakeObserver);
     }
+  });
+});
+
+/** Brings every slot and the tail into view, those they make too, until every card is built. */
+function showAll(): void {
+  for (let left = slots(); left.length > 0; left = slots())
+    for (const slot of left) FakeObserver.show(slot);
+}
+const tail = () => block().querySelector<HTMLElement>(':scope > .card-tail');
+
+describe('a list longer than what a drawing makes', () => {
+  it('makes its first notes and holds the rest in one tail, which makes them as it comes near', () => {
+    const ids = notes(4 * MADE_AT_ONCE);
+    drawList();
+    const counts = waiting();
+    // Every note is there once: built, waiting in a slot, or in the tail, the last child.
+    expect(shown().length - counts.length + sum(counts)).toBe(ids.length);
+    expect(block().lastElementChild).toBe(tail());
+    expect(sum(counts.slice(0, -1)) + BUILT_AT_ONCE).toBeLessThan(MADE_AT_ONCE + 32);
+    expect(block().children.length).toBeLessThan(MADE_AT_ONCE / 4);
+    const first = tail()!;
+    FakeObserver.show(first);
+    // Still the last child, now waiting for fewer notes.
+    expect(block().lastElementChild).toBe(first);
+    expect(Number(first.style.getPropertyValue('--waiting'))).toBeLessThan(3 * MADE_AT_ONCE);
+    showAll();
+    expect(shown()).toEqual(ids);
+    expect(tail()).toBeNull();
+  });
+
+  it('keeps what was reached when redrawn, and reaches every note once after changes', () => {
+    const ids = notes(3 * MADE_AT_ONCE);
+    drawList();
+    FakeObserver.show(tail()!);
+    FakeObserver.show(tail()!);
+    const before = [...block().children];
+    const changes: MutationRecord[] = [];
+    const observer = new MutationObserver((records) => changes.push(...records));
+    observer.observe(block(), { childList: true });
+    // A note further down changing redraws the list: what was made stays as it was.
+    setUserField(noteMap.get(ids.at(-1)!)!, 'tags', ['later']);
+    drawList();
+    observer.disconnect();
+    expect([...changes, ...observer.takeRecords()]).toEqual([]);
+    expect([...block().children]).toEqual(before);
+    // Newer notes at the top, as a pull brings them, and a note from the tail edited to the top.
+    const added = [0, 1, 2].map((i) => {
+      sketchNote({ id: `${ids[0]}-new-${i}`, edited: 5000 + i });
+      return `${ids[0]}-new-${i}`;
+    });
+    const deep = noteMap.get(ids.at(-5)!)!;
+    deep.edited = 6000;
+    drawList();
+    showAll();
+    expect(shown()).toEqual([deep.id, ...added.reverse(), ...ids.filter((id) => id !== deep.id)]);
+  });
+
+  it('shows exactly the notes a search finds, however far it is scrolled', () => {
+    notes(3 * MADE_AT_ONCE);
+    drawList();
+    showAll();
+    setSearchText('3');
+    drawList();
+    expect(block().children.length).toBeLessThan(MADE_AT_ONCE / 4);
+    showAll();
+    expect(shown()).toEqual(queryNotes({ kind: 'notes' }, '3').map((note) => note.id));
+    setSearchText('30');
+    drawList();
+    showAll();
+    expect(shown()).toEqual(queryNotes({ kind: 'notes' }, '30').map((note) => note.id));
   });
 });

@@ -132,6 +132,13 @@ export const BUILT_AT_ONCE = 12;
  */
 const SLOT_NOTES = 16;
 const SLOT_NOTES_MOST = 2 * SLOT_NOTES;
+/**
+ * Notes a block makes a card or a slot for at first: more than the tallest view and a screen
+ * beyond it holds. The notes after them wait in the block's tail, one element however many
+ * they are, which makes the next this many when it comes near the view. So a redraw over
+ * thousands of matches costs what it shows, and a search keystroke is not a walk of them all.
+ */
+export const MADE_AT_ONCE = 256;
 /** How far beyond the view a slot is filled, so that scrolling meets built cards. */
 const FILL_MARGIN = '100% 0px';
 /** Time one slice of filling may take when the web view cannot tell what is in view. */
@@ -147,6 +154,11 @@ interface DrawnBlock {
   onNotebook: boolean;
   /** The slots placed in the block. */
   slots: Slot[];
+  /** The notes the block shows, in order; the first `made` of them have a card or a slot. */
+  notes: readonly NoteRecord[];
+  made: number;
+  /** The last element while some notes have neither (see `MADE_AT_ONCE`). */
+  tail: HTMLElement | null;
 }
 
 /** What a slot waits for, and where it was placed. */
@@ -199,6 +211,11 @@ function forget(slot: Slot): void {
 
 /** Builds the cards a slot waits for in its place, if the slot is still where it was put. */
 function fill(element: Element): void {
+  const tailOf = blockOfTail.get(element);
+  if (tailOf) {
+    growTail(tailOf, element);
+    return;
+  }
   const slot = slotOfElement.get(element);
   if (!slot) return;
   const { drawn } = slot;
@@ -259,6 +276,98 @@ export function pruneCards(): void {
   for (const slot of slots.values()) if (slot.ids.some((id) => !noteMap.has(id))) forget(slot);
 }
 
+/** The elements made for some of a block's notes: built cards, and slots for the others. */
+interface MadeParts {
+  elements: HTMLElement[];
+  slots: Slot[];
+  /** Where the making stopped: at `to` or, so that a slot keeps its notes, where its run ends. */
+  end: number;
+}
+
+/**
+ * Cards and slots for `notes[from]` up to `notes[to]`, and on to the end of the run of notes
+ * without a card there: the slots are those a drawing of every note would make.
+ */
+function makeParts(
+  notes: readonly NoteRecord[],
+  from: number,
+  to: number,
+  search: string,
+  onNotebook: boolean,
+): MadeParts {
+  const elements: HTMLElement[] = [];
+  const placed: Slot[] = [];
+  let run: NoteRecord[] = [];
+  const endRun = (): void => {
+    if (run.length === 0) return;
+    const slot = slotFor(run);
+    placed.push(slot);
+    elements.push(slot.element);
+    run = [];
+  };
+  // Counted before this making builds any: each note comes once, so the cards built below for
+  // the first notes are never the ones looked for further down.
+  const anyBuilt = cardsPerSearch.has(search);
+  let index = from;
+  for (; index < notes.length && (index < to || run.length > 0); index++) {
+    const note = notes[index]!;
+    const card =
+      index < BUILT_AT_ONCE
+        ? cardOf(note, search, onNotebook)
+        : anyBuilt
+          ? builtCard(note, search, onNotebook)
+          : null;
+    if (card) {
+      endRun();
+      if (index >= to) break;
+      elements.push(card);
+    } else {
+      run.push(note);
+      if (run.length === SLOT_NOTES_MOST || endsSlot(note.id)) endRun();
+    }
+  }
+  endRun();
+  return { elements, slots: placed, end: index };
+}
+
+/** Tails by their element, with the block they end. */
+const blockOfTail = new WeakMap<Element, DrawnBlock>();
+
+/** The block's tail for this many notes without an element (kept from the last drawing). */
+function tailFor(last: DrawnBlock | undefined, left: number): HTMLElement | null {
+  if (left <= 0) return null;
+  const tail = last?.tail ?? document.createElement('div');
+  tail.className = 'card-slot card-tail';
+  const count = String(left);
+  if (tail.style.getPropertyValue('--waiting') !== count)
+    tail.style.setProperty('--waiting', count);
+  return tail;
+}
+
+/** Makes the next notes of the block whose tail came near the view, in the tail's place. */
+function growTail(drawn: DrawnBlock, tail: Element): void {
+  if (drawn.tail !== tail || tail.parentNode !== drawn.block) {
+    filler?.unobserve(tail);
+    return;
+  }
+  filler?.unobserve(tail);
+  const { notes, search, onNotebook } = drawn;
+  const made = makeParts(notes, drawn.made, drawn.made + MADE_AT_ONCE, search, onNotebook);
+  drawn.made = made.end;
+  // The tail stays the block's last element while notes are left for it, else it goes.
+  tail.before(...made.elements);
+  const left = notes.length - made.end;
+  drawn.tail = tailFor(drawn, left);
+  drawn.elements.splice(drawn.elements.length - 1, left > 0 ? 0 : 1, ...made.elements);
+  if (left > 0) watch(tail);
+  else tail.remove();
+  drawn.slots.push(...made.slots);
+  for (const slot of made.slots) {
+    slot.drawn = drawn;
+    watch(slot.element);
+  }
+}
+
 const sameElements = (a: readonly Element[], b: readonly Element[]): boolean =>
   a.length === b.length && a.every((element, index) => element === b[index]);
 
@@ -275,38 +384,16 @@ const blocks = new Map<string, DrawnBlock>();
 export function drawCards(notes: readonly NoteRecord[], place = 'all', prune = true): HTMLElement {
   const search = searchText();
   const onNotebook = onNotebookAddress();
-  const elements: HTMLElement[] = [];
-  const placed: Slot[] = [];
-  let run: NoteRecord[] = [];
-  const endRun = (): void => {
-    if (run.length === 0) return;
-    const slot = slotFor(run);
-    placed.push(slot);
-    elements.push(slot.element);
-    run = [];
-  };
-  // Counted before this drawing builds any: each note comes once, so the cards built below for
-  // the first notes are never the ones looked for further down.
-  const anyBuilt = cardsPerSearch.has(search);
-  notes.forEach((note, index) => {
-    const card =
-      index < BUILT_AT_ONCE
-        ? cardOf(note, search, onNotebook)
-        : anyBuilt
-          ? builtCard(note, search, onNotebook)
-          : null;
-    if (card) {
-      endRun();
-      elements.push(card);
-    } else {
-      run.push(note);
-      if (run.length === SLOT_NOTES_MOST || endsSlot(note.id)) endRun();
-    }
-  });
-  endRun();
+  const last = blocks.get(place);
+  // A block redrawn for the same search keeps making as many notes as it had reached, so that
+  // what was scrolled to stays made; another search starts again from the top.
+  const reached = last && last.search === search && last.onNotebook === onNotebook ? last.made : 0;
+  const made = makeParts(notes, 0, Math.max(MADE_AT_ONCE, reached), search, onNotebook);
+  const { elements, slots: placed } = made;
   if (prune) pruneCards();
   const className = cardLayout() === 'list' ? 'cards rows' : 'cards grid';
-  const last = blocks.get(place);
+  const tail = tailFor(last, notes.length - made.end);
+  if (tail) elements.push(tail);
   let drawn: DrawnBlock;
   let changed = true;
   if (last && last.layout === className) {
@@ -326,8 +413,19 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all', prune = t
       search,
       onNotebook,
       slots: placed,
+      notes,
+      made: 0,
+      tail: null,
     };
     blocks.set(place, drawn);
+  }
+  drawn.notes = notes;
+  drawn.made = made.end;
+  if (drawn.tail && drawn.tail !== tail) filler?.unobserve(drawn.tail);
+  drawn.tail = tail;
+  if (tail) {
+    blockOfTail.set(tail, drawn);
+    watch(tail);
   }
   if (last) {
     // Slots no longer placed are watched no longer, or the observer would go on looking at

@@ -186,6 +186,48 @@ describe('queryNotes order', () => {
   });
 });
 
+describe('queryNotes order kept between queries', () => {
+  // The order is kept and mended between queries: notes added at the end of the map (a pull's
+  // page), times edited, records replaced or removed. Each query must still answer exactly
+  // what a stable sort of every note would, also when a few change among many.
+  const key = (n: NoteRecord): number => (Number.isNaN(n.edited) ? -Infinity : n.edited);
+  const sorted = () =>
+    [...noteMap.values()].sort((a, b) => (key(a) === key(b) ? 0 : key(a) > key(b) ? -1 : 1));
+  const times = [0, 1, 2, 3, 50, 1e12, NaN, Infinity, -Infinity];
+
+  it('answers a full sort after any changes between queries (property)', () => {
+    withSeed((random) => {
+      let made = 0;
+      const fresh = () => note(`p${made++}`, { edited: random.pick(times) });
+      fill(Array.from({ length: 40 + random.int(40) }, fresh));
+      for (let round = 0; round < 200; round++) {
+        const notes = [...noteMap.values()];
+        const changes = 1 + random.int(random.int(4) === 0 ? 30 : 3);
+        for (let i = 0; i < changes; i++) {
+          const target = random.pick(notes);
+          switch (random.int(5)) {
+            case 0:
+            case 1:
+              target.edited = random.pick(times);
+              break;
+            case 2: {
+              const added = fresh();
+              noteMap.set(added.id, added);
+              break;
+            }
+            case 3:
+              noteMap.set(target.id, { ...target, edited: random.pick(times) });
+              break;
+            default:
+              if (noteMap.size > 1) noteMap.delete(target.id);
+          }
+        }
+        expect(ids(queryNotes({ kind: 'notes' }, ''))).toEqual(ids(sorted()));
+      }
+    });
+  });
+});
+
 describe('allTags', () => {
   it('lists distinct tags outside the bin, archived notes included, in locale order', () => {
     fill([

@@ -69,37 +69,92 @@ let seen: NoteRecord[] = [];
 let seenEdited = new Float64Array(0);
 let latestFirst = new Int32Array(0);
 
+/** Where a note sorts: latest edited first, an unreadable time last. */
+const sortKey = (edited: number): number => (Number.isNaN(edited) ? Infinity : -edited);
+
+/** Whether the note at position `a` comes before the one at `b`, by their keys and places. */
+const before = (keys: Float64Array, a: number, b: number): boolean =>
+  keys[a] === keys[b] ? a < b : keys[a]! < keys[b]!;
+
+/**
+ * Past this share of the notes moved, edited or added since the last order, sorting them all
+ * again costs less than placing those few among the others.
+ */
+const REPLACED_SHARE = 8;
+
 function refreshOrder(): void {
-  if (seen.length === noteMap.size) {
-    let at = 0;
-    let same = true;
-    for (const note of noteMap.values()) {
+  const count = noteMap.size;
+  // Positions edited or added since the last order, while the map only grew at its end.
+  const moved: number[] = [];
+  const known = seen.length;
+  let at = 0;
+  for (const note of noteMap.values()) {
+    if (at < known) {
+      if (seen[at] !== note) break;
       // Object.is, so that a NaN edited time counts as unchanged.
-      if (seen[at] !== note || !Object.is(seenEdited[at], note.edited)) {
-        same = false;
-        break;
-      }
-      at += 1;
+      if (!Object.is(seenEdited[at], note.edited)) moved.push(at);
+    } else {
+      moved.push(at);
+      seen.push(note);
     }
-    if (same) return;
+    at += 1;
+    if (moved.length * REPLACED_SHARE > count) break;
   }
-  // One pass and no object per note: this runs over every note at boot.
+  if (at === count && count >= known) {
+    if (moved.length > 0) placeMoved(moved);
+  } else sortAll();
+}
+
+/** Sorts every note of the map again. One pass and no object per note: this runs at boot. */
+function sortAll(): void {
   const count = noteMap.size;
   seen = new Array<NoteRecord>(count);
   seenEdited = new Float64Array(count);
-  const key = new Float64Array(count);
+  const keys = new Float64Array(count);
   latestFirst = new Int32Array(count);
   let position = 0;
   for (const note of noteMap.values()) {
     seen[position] = note;
     seenEdited[position] = note.edited;
-    const latest = -note.edited;
-    key[position] = Number.isNaN(latest) ? Infinity : latest;
+    keys[position] = sortKey(note.edited);
     latestFirst[position] = position;
     position += 1;
   }
-  // Ties by position, so that equal times keep map order.
-  latestFirst.sort((a, b) => (key[a] === key[b] ? a - b : key[a]! < key[b]! ? -1 : 1));
+  latestFirst.sort((a, b) => (before(keys, a, b) ? -1 : before(keys, b, a) ? 1 : 0));
+}
+
+/**
+ * Takes the notes at `moved` (ascending positions, of records edited since the order or added
+ * at the map's end, which `seen` already holds) out of the order, sorts them alone and merges them back: a pull's page or
+ * an edit costs the notes changed and one pass over the order, not a sort of every note.
+ */
+function placeMoved(moved: number[]): void {
+  const count = seen.length;
+  if (seenEdited.length < count) {
+    const edited = new Float64Array(count);
+    edited.set(seenEdited);
+    seenEdited = edited;
+  }
+  const keys = new Float64Array(count);
+  for (let position = 0; position < count; position++) {
+    const edited = seen[position]!.edited;
+    seenEdited[position] = edited;
+    keys[position] = sortKey(edited);
+  }
+  const isMoved = new Uint8Array(count);
+  for (const position of moved) isMoved[position] = 1;
+  moved.sort((a, b) => (before(keys, a, b) ? -1 : before(keys, b, a) ? 1 : 0));
+  const order = new Int32Array(count);
+  let out = 0;
+  let next = 0;
+  for (const position of latestFirst) {
+    if (isMoved[position] === 1) continue;
+    while (next < moved.length && before(keys, moved[next]!, position))
+      order[out++] = moved[next++]!;
+    order[out++] = position;
+  }
+  while (next < moved.length) order[out++] = moved[next++]!;
+  latestFirst = order;
 }
 
 const includesEvery = (text: string, terms: readonly string[]): boolean => {
