@@ -1,5 +1,5 @@
 import { queryNotes, type ViewSpec } from '../model/query';
-import { searchTerms } from '../model/search';
+import { hasEveryTerm, searchTerms } from '../model/search';
 import type { NoteRecord } from '../model/records';
 import { fieldValue } from '../model/registers';
 import { notebookMap } from '../store/workingSet';
@@ -135,11 +135,15 @@ const ANSWERS_KEPT = 32;
 const narrows = (terms: readonly string[], earlier: readonly string[]): boolean =>
   earlier.length > 0 && earlier.every((old) => terms.some((term) => term.includes(old)));
 
-const hasEvery = (note: NoteRecord, terms: readonly string[]): boolean => {
-  const text = note.preview.search;
-  for (const term of terms) if (!text.includes(term)) return false;
-  return true;
-};
+/** The notes of an earlier answer, in its order, whose search text holds every term. */
+function narrowedFrom(notes: readonly NoteRecord[], terms: readonly string[]): NoteRecord[] {
+  const found: NoteRecord[] = [];
+  for (let index = 0; index < notes.length; index++) {
+    const note = notes[index]!;
+    if (hasEveryTerm(note.preview.search, terms)) found.push(note);
+  }
+  return found;
+}
 
 function answerOf(view: ViewSpec, search: string): NoteRecord[] {
   const viewKey = JSON.stringify(view);
@@ -154,7 +158,7 @@ function answerOf(view: ViewSpec, search: string): NoteRecord[] {
     }
     // Among the earlier answer's notes, in its order, those with every term are the query's
     // own answer: a note without an earlier term cannot have all of these.
-    const narrowed = narrowest?.notes.filter((note) => hasEvery(note, terms));
+    const narrowed = narrowest && narrowedFrom(narrowest.notes, terms);
     // The same notes as the earlier answer are its very list, whose parts are known already.
     const notes =
       narrowed && narrowed.length === narrowest!.notes.length

@@ -11,7 +11,7 @@ import {
 } from './fields';
 import type { NoteRecord, NotebookRecord } from './records';
 import { fieldValue } from './registers';
-import { searchTerms } from './search';
+import { hasEveryTerm, searchTerms } from './search';
 import { currentUser } from './user';
 
 /** The list the interface shows; notebook and tag views carry an id. */
@@ -157,11 +157,6 @@ function placeMoved(moved: number[]): void {
   latestFirst = order;
 }
 
-const includesEvery = (text: string, terms: readonly string[]): boolean => {
-  for (const term of terms) if (!text.includes(term)) return false;
-  return true;
-};
-
 /**
  * The notes of a view that match every search term, in display order: by due time in the
  * reminders view, else latest edited first. Ties keep map order.
@@ -172,7 +167,7 @@ export function queryNotes(view: ViewSpec, search: string): NoteRecord[] {
   const wantBinned = view.kind === 'bin';
   const wanted = (note: NoteRecord): boolean =>
     isBinned(note) === wantBinned &&
-    (!searching || includesEvery(note.preview.search, terms)) &&
+    (!searching || hasEveryTerm(note.preview.search, terms)) &&
     inView(note, view, searching);
   if (view.kind === 'reminders') {
     const found: NoteRecord[] = [];

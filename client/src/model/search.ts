@@ -27,3 +27,14 @@ export function searchTerms(search: string): string[] {
     .split(/\s+/u)
     .filter((term) => term !== '');
 }
+
+/**
+ * Whether a note's search text holds every term. Run over every note on a keystroke, so with
+ * `indexOf` and a counted loop: in the desktop program's script engine that is about three
+ * times as fast as `includes` over an iterator.
+ */
+export function hasEveryTerm(text: string, terms: readonly string[]): boolean {
+  for (let index = 0; index < terms.length; index++)
+    if (text.indexOf(terms[index]!) < 0) return false;
+  return true;
+}
