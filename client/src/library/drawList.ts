@@ -1,5 +1,5 @@
-import { queryNotes, type ViewSpec } from '../model/query';
-import { hasEveryTerm, searchTerms } from '../model/search';
+import { narrowAnswer, queryNotes, splitAnswer, type ViewSpec } from '../model/query';
+import { searchTerms } from '../model/search';
 import type { NoteRecord } from '../model/records';
 import { fieldValue } from '../model/registers';
 import { notebookMap } from '../store/workingSet';
@@ -84,10 +84,8 @@ const sectionsOf = new WeakMap<NoteRecord[], { pinned: NoteRecord[]; others: Not
 function sections(notes: NoteRecord[]): { pinned: NoteRecord[]; others: NoteRecord[] } {
   let found = sectionsOf.get(notes);
   if (!found) {
-    found = { pinned: [], others: [] };
-    for (const note of notes) {
-      (fieldValue(note.u, 'pinned') === true ? found.pinned : found.others).push(note);
-    }
+    const { picked, others } = splitAnswer(notes, (note) => fieldValue(note.u, 'pinned') === true);
+    found = { pinned: picked, others };
     sectionsOf.set(notes, found);
   }
   return found;
@@ -135,16 +133,6 @@ const ANSWERS_KEPT = 32;
 const narrows = (terms: readonly string[], earlier: readonly string[]): boolean =>
   earlier.length > 0 && earlier.every((old) => terms.some((term) => term.includes(old)));
 
-/** The notes of an earlier answer, in its order, whose search text holds every term. */
-function narrowedFrom(notes: readonly NoteRecord[], terms: readonly string[]): NoteRecord[] {
-  const found: NoteRecord[] = [];
-  for (let index = 0; index < notes.length; index++) {
-    const note = notes[index]!;
-    if (hasEveryTerm(note.preview.search, terms)) found.push(note);
-  }
-  return found;
-}
-
 function answerOf(view: ViewSpec, search: string): NoteRecord[] {
   const viewKey = JSON.stringify(view);
   const key = JSON.stringify([viewKey, search]);
@@ -158,7 +146,7 @@ function answerOf(view: ViewSpec, search: string): NoteRecord[] {
     }
     // Among the earlier answer's notes, in its order, those with every term are the query's
     // own answer: a note without an earlier term cannot have all of these.
-    const narrowed = narrowest && narrowedFrom(narrowest.notes, terms);
+    const narrowed = narrowest && narrowAnswer(narrowest.notes, search);
     // The same notes as the earlier answer are its very list, whose parts are known already.
     const notes =
       narrowed && narrowed.length === narrowest!.notes.length

@@ -1,6 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { noteMap, notebookMap } from '../store/workingSet';
-import { allTags, listNotebooks, queryNotes, type ViewSpec } from './query';
+import {
+  allTags,
+  listNotebooks,
+  narrowAnswer,
+  queryNotes,
+  splitAnswer,
+  type ViewSpec,
+} from './query';
 import type { NoteRecord, NotebookRecord, RegisterMap } from './records';
 import { normalise } from './search';
 import { withSeed } from '../testing/seededRandom.mjs';
@@ -225,6 +232,65 @@ describe('queryNotes order kept between queries', () => {
         expect(ids(queryNotes({ kind: 'notes' }, ''))).toEqual(ids(sorted()));
       }
     });
+  });
+});
+
+describe('an answer narrowed or split', () => {
+  // Both visit the answer's notes in the order the map holds them and must still answer in
+  // the answer's own order, exactly what a query or a filter of the answer would.
+  const texts = ['meet', 'meeting', 'met', 'teem', 'mere', 'emit', 'time', 'item'];
+  const views: ViewSpec[] = [{ kind: 'notes' }, { kind: 'reminders' }, { kind: 'archive' }];
+  beforeEach(() =>
+    fill(
+      Array.from({ length: 48 }, (_, i) =>
+        note(`n${i}`, {
+          edited: (i * 7919) % 13,
+          archived: i % 5 === 0,
+          reminder: i % 3 === 0 ? `2024-01-0${1 + (i % 4)}T00:00:00.000Z` : undefined,
+          text: `${texts[i % 8]} ${texts[(i * 3) % 8]}`,
+        }),
+      ),
+    ),
+  );
+
+  it.each(views)(
+    'narrows an answer of the $kind view to the query of the longer search',
+    (view) => {
+      for (const [shorter, longer] of [
+        ['m', 'me'],
+        ['me', 'meet'],
+        ['e', 'em it'],
+        ['t', 'time nothing'],
+      ] as const) {
+        const narrowed = narrowAnswer(queryNotes(view, shorter), longer);
+        expect(narrowed && ids(narrowed)).toEqual(ids(queryNotes(view, longer)));
+        // An answer narrowed is itself an answer that can be narrowed again.
+        const again = narrowAnswer(narrowed!, `${longer} e`);
+        expect(again && ids(again)).toEqual(ids(queryNotes(view, `${longer} e`)));
+      }
+    },
+  );
+
+  it('narrows nothing it cannot place: a list of its own, or an answer taken before a new order', () => {
+    const answer = queryNotes({ kind: 'notes' }, 'e');
+    expect(narrowAnswer([...answer], 'me')).toBeNull();
+    // A record replaced makes the notes ordered afresh: the old answer's places would name
+    // other notes now.
+    const first = noteMap.get('n1')!;
+    noteMap.set('n1', { ...first, edited: 99 });
+    queryNotes({ kind: 'notes' }, '');
+    expect(narrowAnswer(answer, 'me')).toBeNull();
+  });
+
+  it('splits an answer, or any list, in its own order', () => {
+    const pick = (record: NoteRecord) => Number(record.id.slice(1)) % 4 === 1;
+    const answer = queryNotes({ kind: 'notes' }, 'e');
+    const lists = [answer, narrowAnswer(answer, 'me')!, [...answer].reverse()];
+    for (const list of lists) {
+      const { picked, others } = splitAnswer(list, pick);
+      expect(ids(picked)).toEqual(ids(list.filter(pick)));
+      expect(ids(others)).toEqual(ids(list.filter((record) => !pick(record))));
+    }
   });
 });
 

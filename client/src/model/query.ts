@@ -68,6 +68,8 @@ export function inViewNow(note: NoteRecord, view: ViewSpec): boolean {
 let seen: NoteRecord[] = [];
 let seenEdited = new Float64Array(0);
 let latestFirst = new Int32Array(0);
+/** Counts the changes of `seen` and `latestFirst`: answers taken before one name old places. */
+let orderTaken = 0;
 
 /** Where a note sorts: latest edited first, an unreadable time last. */
 const sortKey = (edited: number): number => (Number.isNaN(edited) ? Infinity : -edited);
@@ -107,6 +109,7 @@ function refreshOrder(): void {
 
 /** Sorts every note of the map again. One pass and no object per note: this runs at boot. */
 function sortAll(): void {
+  orderTaken += 1;
   const count = noteMap.size;
   seen = new Array<NoteRecord>(count);
   seenEdited = new Float64Array(count);
@@ -129,6 +132,7 @@ function sortAll(): void {
  * an edit costs the notes changed and one pass over the order, not a sort of every note.
  */
 function placeMoved(moved: number[]): void {
+  orderTaken += 1;
   const count = seen.length;
   if (seenEdited.length < count) {
     const edited = new Float64Array(count);
@@ -169,29 +173,110 @@ export function queryNotes(view: ViewSpec, search: string): NoteRecord[] {
     isBinned(note) === wantBinned &&
     (!searching || hasEveryTerm(note.preview.search, terms)) &&
     inView(note, view, searching);
-  if (view.kind === 'reminders') {
-    const found: NoteRecord[] = [];
-    for (const note of noteMap.values()) if (wanted(note)) found.push(note);
-    return sortedBy(found, dueOrder);
-  }
   refreshOrder();
   const chosen = new Uint8Array(seen.length);
+  let found = 0;
   for (let position = 0; position < seen.length; position++)
-    if (wanted(seen[position]!)) chosen[position] = 1;
-  const found: NoteRecord[] = [];
-  for (const position of latestFirst) if (chosen[position] === 1) found.push(seen[position]!);
-  return found;
+    if (wanted(seen[position]!)) {
+      chosen[position] = 1;
+      found += 1;
+    }
+  const positions = new Int32Array(found);
+  let out = 0;
+  if (view.kind === 'reminders') {
+    for (let position = 0; position < seen.length; position++)
+      if (chosen[position] === 1) positions[out++] = position;
+    return answerFrom(byDueTime(positions));
+  }
+  for (const position of latestFirst) if (chosen[position] === 1) positions[out++] = position;
+  return answerFrom(positions);
 }
 
-/** The notes ordered by a numeric key, smallest first; the sort is stable, so ties keep order. */
-function sortedBy<T>(notes: T[], keyOf: (note: T) => number): T[] {
-  const keyed = notes.map((note) => {
-    const key = keyOf(note);
-    return { note, key: Number.isNaN(key) ? Infinity : key };
-  });
+/** Positions in map order, by due time: an unreadable time last, ties in map order. */
+function byDueTime(positions: Int32Array): Int32Array {
+  const keys = new Float64Array(seen.length);
+  for (const position of positions) keys[position] = dueOrder(seen[position]!);
   // Compared without subtracting: Infinity - Infinity would be NaN.
-  keyed.sort((a, b) => (a.key === b.key ? 0 : a.key < b.key ? -1 : 1));
-  return keyed.map(({ note }) => note);
+  return positions.sort((a, b) => (keys[a] === keys[b] ? a - b : keys[a]! < keys[b]! ? -1 : 1));
+}
+
+/**
+ * The positions in `seen` behind each answer of `queryNotes` and `narrowAnswer`, with the
+ * order they were taken from (`orderTaken`). Through them an answer's notes are visited in map
+ * order, where in display order the same loop is several times slower in the desktop program:
+ * that order jumps about the script heap, where the records lie in the order they were read.
+ */
+const answerPositions = new WeakMap<
+  readonly NoteRecord[],
+  { positions: Int32Array; order: number }
+>();
+
+function answerFrom(positions: Int32Array): NoteRecord[] {
+  const notes = new Array<NoteRecord>(positions.length);
+  for (let index = 0; index < positions.length; index++) notes[index] = seen[positions[index]!]!;
+  answerPositions.set(notes, { positions, order: orderTaken });
+  return notes;
+}
+
+/** The answer's positions while they still name its notes in `seen`; else undefined. */
+function positionsOf(answer: readonly NoteRecord[]): Int32Array | undefined {
+  const known = answerPositions.get(answer);
+  return known && known.order === orderTaken ? known.positions : undefined;
+}
+
+/**
+ * Marks the answer's notes in map order: 1 for each, turned into 2 where `pick` holds. `pick`
+ * is asked once per note, in map order.
+ */
+function marked(positions: Int32Array, pick: (note: NoteRecord) => boolean): Uint8Array {
+  const marks = new Uint8Array(seen.length);
+  for (let index = 0; index < positions.length; index++) marks[positions[index]!] = 1;
+  for (let position = 0; position < marks.length; position++)
+    if (marks[position] === 1 && pick(seen[position]!)) marks[position] = 2;
+  return marks;
+}
+
+/**
+ * The notes of an earlier answer of `queryNotes` (or of this), in its order, whose search text
+ * holds every term of `search`; null once the notes have been ordered again since that answer,
+ * which the caller then asks `queryNotes` for. The caller knows that every note of the answer
+ * belongs to the view searched for: this only tests the terms.
+ */
+export function narrowAnswer(answer: readonly NoteRecord[], search: string): NoteRecord[] | null {
+  const positions = positionsOf(answer);
+  if (!positions) return null;
+  const terms = searchTerms(search);
+  const marks = marked(positions, (note) => hasEveryTerm(note.preview.search, terms));
+  let kept = 0;
+  for (let index = 0; index < positions.length; index++)
+    if (marks[positions[index]!] === 2) kept += 1;
+  const narrowed = new Int32Array(kept);
+  let out = 0;
+  for (let index = 0; index < positions.length; index++) {
+    const position = positions[index]!;
+    if (marks[position] === 2) narrowed[out++] = position;
+  }
+  return answerFrom(narrowed);
+}
+
+/** The notes of a list split by `pick` into those it holds for and the others, in list order. */
+export function splitAnswer(
+  answer: readonly NoteRecord[],
+  pick: (note: NoteRecord) => boolean,
+): { picked: NoteRecord[]; others: NoteRecord[] } {
+  const picked: NoteRecord[] = [];
+  const others: NoteRecord[] = [];
+  const positions = positionsOf(answer);
+  if (!positions) {
+    for (const note of answer) (pick(note) ? picked : others).push(note);
+    return { picked, others };
+  }
+  const marks = marked(positions, pick);
+  for (let index = 0; index < positions.length; index++) {
+    const position = positions[index]!;
+    (marks[position] === 2 ? picked : others).push(seen[position]!);
+  }
+  return { picked, others };
 }
 
 /** The distinct tags of every note outside the bin, archived ones included, in locale order. */
