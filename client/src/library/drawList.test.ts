@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ViewSpec } from '../model/query';
+import { notifyChange } from '../model/changes';
 import { setUserField } from '../model/setters';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { setCardLayout, setInvites, type InviteEntry } from '../frame/state/frameState';
@@ -189,6 +190,8 @@ describe('redrawing', () => {
     notes[1]!.preview = { ...notes[1]!.preview, title: 'b2' };
     // A record replaced by an equal one (a sync entry that changed nothing) keeps its card.
     notes[2]!.preview = { ...notes[2]!.preview, search: 'other words' };
+    // Changed in place, as sync does, and announced as the model announces every change.
+    for (const note of notes.slice(1)) notifyChange({ note: note.id });
     drawList();
     const after = [...main().querySelectorAll<HTMLElement>('.card')];
     expect(after.map((card) => card === before.get(card.dataset['id']))).toEqual([
@@ -226,6 +229,7 @@ describe('redrawing', () => {
     expect(searched).not.toBe(first);
     expect(searched?.querySelector('mark')?.textContent).toBe('mil');
     notebookMap.get('nb')!.f = { ...notebookMap.get('nb')!.f, name: { v: 'House', t: 2 } };
+    notifyChange({ notebook: 'nb' });
     drawList();
     expect(main().querySelector('.card .chip')?.textContent).toBe('House');
     show({ kind: 'notebook', id: 'nb' }, 'mil');

@@ -1,6 +1,10 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { notifyChange } from '../model/changes';
+import { createNote } from '../model/create';
 import type { NoteRecord } from '../model/records';
+import { setNoteField, setNotebookField, setUserField } from '../model/setters';
 import { noteMap, notebookMap } from '../store/workingSet';
+import { applyNoteEntry } from '../sync/entries';
 import { forgetListInputs, listInputsUnchanged, takeListInputs } from './listInputs';
 import { sketchNote, sketchNotebook } from './testing/notes';
 
@@ -27,9 +31,13 @@ describe('what the list was drawn from', () => {
     note.edited = NaN;
     takeListInputs();
     expect(listInputsUnchanged()).toBe(true);
+    // A change noticed that altered nothing the list draws from leaves it unchanged.
+    notifyChange({ note: note.id });
+    expect(listInputsUnchanged()).toBe(true);
   });
 
-  // Each change a note or notebook gets in place, by sync or by the user, must be seen.
+  // Each change a note or notebook gets in place, by sync or by the user, must be seen once the
+  // model has noticed it, as the model notices every change it makes.
   it.each<[string, (note: NoteRecord) => void]>([
     ['fields', (note) => (note.f = { ...note.f })],
     ['own fields', (note) => (note.u = { ...note.u })],
@@ -40,14 +48,52 @@ describe('what the list was drawn from', () => {
     ['role', (note) => (note.role = 'viewer')],
     ['owner', (note) => (note.owner = 'someone')],
     ['record replaced', (note) => noteMap.set(note.id, { ...note })],
-    ['note removed', (note) => noteMap.delete(note.id)],
-    ['note added', () => sketchNote()],
     ['order', (note) => (noteMap.delete(note.id), noteMap.set(note.id, note))],
     ['notebook fields', () => (notebookMap.get('nb')!.f = {})],
     ['notebook role', () => (notebookMap.get('nb')!.role = 'viewer')],
     ['notebook people', () => (notebookMap.get('nb')!.people = [])],
-    ['notebook added', () => sketchNotebook('nb2', 'Work')],
   ])('sees a change of the %s', (_, change) => {
+    const note = drawnRecords();
+    change(note);
+    notifyChange({ note: note.id });
+    expect(listInputsUnchanged()).toBe(false);
+  });
+
+  // Notes come and go in the maps, which the list sees even before any notice.
+  it.each<[string, (note: NoteRecord) => void]>([
+    ['note removed', (note) => noteMap.delete(note.id)],
+    ['note added', () => sketchNote()],
+    ['notebook added', () => sketchNotebook('nb2', 'Work')],
+  ])('sees a %s', (_, change) => {
+    change(drawnRecords());
+    expect(listInputsUnchanged()).toBe(false);
+  });
+
+  // Each way the model changes a record: none may pass unseen.
+  it.each<[string, (note: NoteRecord) => void]>([
+    ['a shared field set', (note) => setNoteField(note, 'colour', 'red')],
+    ['an own field set', (note) => setUserField(note, 'pinned', true)],
+    ['a notebook field set', () => setNotebookField(notebookMap.get('nb')!, 'name', 'Work')],
+    ['a note made here', () => createNote()],
+    [
+      'an entry of the notes service taken in',
+      (note) =>
+        applyNoteEntry(
+          {
+            id: note.id,
+            owner: note.owner,
+            role: 'viewer',
+            created: new Date(1).toISOString(),
+            people: [],
+            bytes: 0,
+            f: {},
+            u: {},
+            updates: [],
+          },
+          false,
+        ),
+    ],
+  ])('sees %s', (_, change) => {
     change(drawnRecords());
     expect(listInputsUnchanged()).toBe(false);
   });

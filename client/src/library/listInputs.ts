@@ -1,3 +1,4 @@
+import { changesNoticed } from '../model/changes';
 import { currentUser } from '../model/user';
 import type { NoteRecord } from '../model/records';
 import { noteMap, notebookMap } from '../store/workingSet';
@@ -28,6 +29,8 @@ let edited = new Float64Array(0);
 let notebooks: unknown[] = [];
 let user = '';
 let taken = false;
+/** `changesNoticed` when the values were last seen to be these. */
+let noticedThen = -1;
 
 /** Whether the maps hold exactly what they held when `takeListInputs` last ran. */
 export function listInputsUnchanged(): boolean {
@@ -35,6 +38,9 @@ export function listInputsUnchanged(): boolean {
   if (noteMap.size !== notes.length) return false;
   if (notebookMap.size * PER_NOTEBOOK !== notebooks.length) return false;
   if (user !== currentUser.sub) return false;
+  // No change noticed since: the records are the ones compared last, and the walk over every
+  // note, the one cost of an unchanged redraw that grows with the notes, is skipped.
+  if (changesNoticed() === noticedThen) return true;
   let at = 0;
   for (const note of noteMap.values()) {
     const time = edited[at]!;
@@ -63,6 +69,7 @@ export function listInputsUnchanged(): boolean {
       return false;
     at += PER_NOTEBOOK;
   }
+  noticedThen = changesNoticed();
   return true;
 }
 
@@ -81,6 +88,7 @@ export function takeListInputs(): void {
     notebooks.push(notebook, notebook.f, notebook.role, notebook.people);
   user = currentUser.sub;
   taken = true;
+  noticedThen = changesNoticed();
 }
 
 /** Forgets what was taken, so the next comparison fails. */
@@ -91,4 +99,5 @@ export function forgetListInputs(): void {
   notebooks = [];
   user = '';
   taken = false;
+  noticedThen = -1;
 }

@@ -12,6 +12,17 @@ interface Batch {
 // A Set keeps subscription order and ignores a second subscription of the same listener.
 const listeners = new Set<ChangeListener>();
 let batch: Batch | null = null;
+/** Changes noticed so far, delivered or not. */
+let noticed = 0;
+
+/**
+ * How many changes have been noticed so far. Every change of a record goes through the model,
+ * which notices it: a reader that kept this count sees at once, from an equal count, that no
+ * record changed since.
+ */
+export function changesNoticed(): number {
+  return noticed;
+}
 
 export function onNotesChanged(listener: ChangeListener): () => void {
   listeners.add(listener);
@@ -25,6 +36,7 @@ export function onNotesChanged(listener: ChangeListener): () => void {
  * costs each listener one redraw. While changes are held, delivery waits for the release.
  */
 export function notifyChange(change: ChangeNotice): void {
+  noticed += 1;
   batch ??= { notes: new Set(), notebooks: new Set(), all: false };
   if ('all' in change) batch.all = true;
   else if ('note' in change) batch.notes.add(change.note);
