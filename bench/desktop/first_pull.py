@@ -39,16 +39,27 @@ SYNC_STATE = """(() => {
 })()"""
 
 
-def wait_pulled(desktop, database, cursor, timeout):
-    """Waits for the store to hold `cursor`; answers the wall-clock time it was stored. The store
-    is read only once a run has ended: a read of the cursor every few milliseconds would be a
-    transaction beside each of the pull's writes, which share its store, and hold them up."""
+def all_stored(desktop, database, cursor, count=None):
+    """Whether a run has ended with the pull stored: the store holds the service's `cursor`; or,
+    with `count`, every one of the notes. A note typed into during the pull moves the service's
+    cursor past the one it had, as the program sends the note's changes, and keeps a run
+    following the last while the typing goes on."""
+    if count is not None:
+        return page_bench(desktop, f"count({database!r}, 'notes')") == count
+    return desktop.evaluate(SYNC_STATE) == "synced" and page_bench(desktop, f"cursor({database!r})") == cursor
+
+
+def wait_pulled(desktop, database, cursor, timeout, count=None):
+    """Waits for the pull to be stored (see `all_stored`) and the runs to have ended; answers the
+    wall-clock time it was stored. The store is read only once a run has ended: a read of the
+    cursor every few milliseconds would be a transaction beside each of the pull's writes, which
+    share its store, and hold them up."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         try:
             if desktop.evaluate(SYNC_STATE) == "synced":
                 seen = time.time()
-                if page_bench(desktop, f"cursor({database!r})") == cursor:
+                if all_stored(desktop, database, cursor, count):
                     marks = desktop.evaluate("[performance.timeOrigin, window.__syncedAt ?? null]")
                     return (marks[0] + marks[1]) / 1000 if marks[1] is not None else seen
         except AssertionError:
@@ -65,16 +76,17 @@ def bare_page_up(bench):
         return program.evaluate(PAGE_MARKS)["up"]
 
 
-def signed_in_and_pulled(bench, token, database, cursor, during=None):
+def signed_in_and_pulled(bench, token, database, cursor, during=None, count=None):
     """Signs a fresh program in and waits for its first pull; answers (the program, wall-clock
     time of the sign-in, of all stored, and the page's marks). `during(desktop, reached)`, when
     given, runs while the pull goes on (`reached()` tells when it has ended) and answers its
-    figures, kept in the marks under "during"."""
+    figures, kept in the marks under "during". With `count`, the pull has ended once the store
+    holds that many notes (see `all_stored`)."""
     desktop = bench.desktop()
 
     def reached():
         try:
-            return desktop.evaluate(SYNC_STATE) == "synced" and page_bench(desktop, f"cursor({database!r})") == cursor
+            return all_stored(desktop, database, cursor, count)
         except (AssertionError, websocket.WebSocketTimeoutException):
             return False
 
@@ -83,7 +95,7 @@ def signed_in_and_pulled(bench, token, database, cursor, during=None):
         signed_in = time.time()
         sign_in_page(desktop, token)
         measured = during(desktop, reached) if during else None
-        pulled = wait_pulled(desktop, database, cursor, timeout=1800)
+        pulled = wait_pulled(desktop, database, cursor, timeout=1800, count=count)
         marks = desktop.evaluate(PAGE_MARKS)
     except BaseException:
         desktop.remove()
@@ -92,11 +104,14 @@ def signed_in_and_pulled(bench, token, database, cursor, during=None):
     return desktop, signed_in, pulled, marks
 
 
-def measure(bench, count, keep=False, during=None):
+def measure(bench, count, keep=False, during=None, edits=False):
+    """The first pull of `count` notes; `during` as `signed_in_and_pulled` has it, `edits` when it
+    types into a note."""
     sub, token = bench.account(count)
     database = database_of(sub)
     service_s, pages, cursor = bench.service.pull_all(token)
-    desktop, signed_in, pulled, marks = signed_in_and_pulled(bench, token, database, cursor, during)
+    desktop, signed_in, pulled, marks = signed_in_and_pulled(bench, token, database, cursor, during,
+                                                             count if edits else None)
     extra = []
     try:
         stored = page_bench(desktop, f"count({database!r}, 'notes')", timeout=600)

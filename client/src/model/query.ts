@@ -169,27 +169,30 @@ export function queryNotes(view: ViewSpec, search: string): NoteRecord[] {
   const terms = searchTerms(search);
   const searching = terms.length > 0;
   const wantBinned = view.kind === 'bin';
-  const wanted = (note: NoteRecord): boolean =>
-    isBinned(note) === wantBinned &&
-    (!searching || hasEveryTerm(note.preview.search, terms)) &&
-    inView(note, view, searching);
   refreshOrder();
   const chosen = new Uint8Array(seen.length);
+  // The search texts of the notes found, by position, which a search typed further tests.
+  const texts = searching ? new Array<string>(seen.length) : undefined;
   let found = 0;
-  for (let position = 0; position < seen.length; position++)
-    if (wanted(seen[position]!)) {
-      chosen[position] = 1;
-      found += 1;
-    }
+  for (let position = 0; position < seen.length; position++) {
+    const note = seen[position]!;
+    if (isBinned(note) !== wantBinned) continue;
+    const text = texts && note.preview.search;
+    if (text !== undefined && !hasEveryTerm(text, terms)) continue;
+    if (!inView(note, view, searching)) continue;
+    if (texts) texts[position] = text!;
+    chosen[position] = 1;
+    found += 1;
+  }
   const positions = new Int32Array(found);
   let out = 0;
   if (view.kind === 'reminders') {
     for (let position = 0; position < seen.length; position++)
       if (chosen[position] === 1) positions[out++] = position;
-    return answerFrom(byDueTime(positions));
+    return answerFrom(byDueTime(positions), texts);
   }
   for (const position of latestFirst) if (chosen[position] === 1) positions[out++] = position;
-  return answerFrom(positions);
+  return answerFrom(positions, texts);
 }
 
 /** Positions in map order, by due time: an unreadable time last, ties in map order. */
@@ -201,38 +204,43 @@ function byDueTime(positions: Int32Array): Int32Array {
 }
 
 /**
- * The positions in `seen` behind each answer of `queryNotes` and `narrowAnswer`, with the
- * order they were taken from (`orderTaken`). Through them an answer's notes are visited in map
- * order, where in display order the same loop is several times slower in the desktop program:
- * that order jumps about the script heap, where the records lie in the order they were read.
+ * What stands behind each answer of `queryNotes` and `narrowAnswer`: its notes' positions in
+ * `seen`, the order they were taken from (`orderTaken`), and for a search the notes' search
+ * texts by position, as the query read them. Through the positions an answer's notes are
+ * visited in map order, where in display order the same loop is several times slower in the
+ * desktop program: that order jumps about the script heap, where the records lie in the order
+ * they were read. The texts, one array, spare a search typed further the look into every
+ * record and its preview.
  */
-const answerPositions = new WeakMap<
-  readonly NoteRecord[],
-  { positions: Int32Array; order: number }
->();
+interface AnswerPlaces {
+  positions: Int32Array;
+  order: number;
+  texts: readonly string[] | undefined;
+}
+const answerPlaces = new WeakMap<readonly NoteRecord[], AnswerPlaces>();
 
-function answerFrom(positions: Int32Array): NoteRecord[] {
+function answerFrom(positions: Int32Array, texts: readonly string[] | undefined): NoteRecord[] {
   const notes = new Array<NoteRecord>(positions.length);
   for (let index = 0; index < positions.length; index++) notes[index] = seen[positions[index]!]!;
-  answerPositions.set(notes, { positions, order: orderTaken });
+  answerPlaces.set(notes, { positions, order: orderTaken, texts });
   return notes;
 }
 
-/** The answer's positions while they still name its notes in `seen`; else undefined. */
-function positionsOf(answer: readonly NoteRecord[]): Int32Array | undefined {
-  const known = answerPositions.get(answer);
-  return known && known.order === orderTaken ? known.positions : undefined;
+/** What stands behind the answer while its positions still name its notes in `seen`. */
+function placesOf(answer: readonly NoteRecord[]): AnswerPlaces | undefined {
+  const known = answerPlaces.get(answer);
+  return known && known.order === orderTaken ? known : undefined;
 }
 
 /**
- * Marks the answer's notes in map order: 1 for each, turned into 2 where `pick` holds. `pick`
- * is asked once per note, in map order.
+ * Marks the notes at `positions` in map order: 1 for each, turned into 2 where `pick` holds
+ * for its position. `pick` is asked once per note, in map order.
  */
-function marked(positions: Int32Array, pick: (note: NoteRecord) => boolean): Uint8Array {
+function marked(positions: Int32Array, pick: (position: number) => boolean): Uint8Array {
   const marks = new Uint8Array(seen.length);
   for (let index = 0; index < positions.length; index++) marks[positions[index]!] = 1;
   for (let position = 0; position < marks.length; position++)
-    if (marks[position] === 1 && pick(seen[position]!)) marks[position] = 2;
+    if (marks[position] === 1 && pick(position)) marks[position] = 2;
   return marks;
 }
 
@@ -240,13 +248,17 @@ function marked(positions: Int32Array, pick: (note: NoteRecord) => boolean): Uin
  * The notes of an earlier answer of `queryNotes` (or of this), in its order, whose search text
  * holds every term of `search`; null once the notes have been ordered again since that answer,
  * which the caller then asks `queryNotes` for. The caller knows that every note of the answer
- * belongs to the view searched for: this only tests the terms.
+ * belongs to the view searched for and that no record changed since the answer: this only
+ * tests the terms, against the texts the query read.
  */
 export function narrowAnswer(answer: readonly NoteRecord[], search: string): NoteRecord[] | null {
-  const positions = positionsOf(answer);
-  if (!positions) return null;
+  const places = placesOf(answer);
+  if (!places) return null;
+  const { positions, texts } = places;
   const terms = searchTerms(search);
-  const marks = marked(positions, (note) => hasEveryTerm(note.preview.search, terms));
+  const marks = marked(positions, (position) =>
+    hasEveryTerm(texts?.[position] ?? seen[position]!.preview.search, terms),
+  );
   let kept = 0;
   for (let index = 0; index < positions.length; index++)
     if (marks[positions[index]!] === 2) kept += 1;
@@ -256,7 +268,7 @@ export function narrowAnswer(answer: readonly NoteRecord[], search: string): Not
     const position = positions[index]!;
     if (marks[position] === 2) narrowed[out++] = position;
   }
-  return answerFrom(narrowed);
+  return answerFrom(narrowed, texts);
 }
 
 /** The notes of a list split by `pick` into those it holds for and the others, in list order. */
@@ -266,12 +278,12 @@ export function splitAnswer(
 ): { picked: NoteRecord[]; others: NoteRecord[] } {
   const picked: NoteRecord[] = [];
   const others: NoteRecord[] = [];
-  const positions = positionsOf(answer);
+  const positions = placesOf(answer)?.positions;
   if (!positions) {
     for (const note of answer) (pick(note) ? picked : others).push(note);
     return { picked, others };
   }
-  const marks = marked(positions, pick);
+  const marks = marked(positions, (position) => pick(seen[position]!));
   for (let index = 0; index < positions.length; index++) {
     const position = positions[index]!;
     (marks[position] === 2 ? picked : others).push(seen[position]!);
