@@ -5,7 +5,7 @@ import { deleteNoteLocally } from '../model/deleteNote';
 import { cancelSave } from '../model/saving';
 import { removeNotebook } from '../store/notesStore';
 import { noteMap, notebookMap } from '../store/workingSet';
-import { currentCursor } from './cursor';
+import { currentCursor, FIRST_CURSOR } from './cursor';
 import { applyNotebookEntry, fetchNoteWhole, takeInNoteEntry } from './entries';
 import { syncHandlers } from './engine/handlers';
 import { PageWrites } from './pageWrites';
@@ -99,6 +99,8 @@ export async function pull(): Promise<boolean> {
  */
 async function pullPages(pageTaken: () => void): Promise<{ stored: Promise<void>; more: boolean }> {
   const documents = new NewDocuments();
+  // Before the first pull every note is new to this device.
+  if (currentCursor() === FIRST_CURSOR) documents.prepare();
   // Each page's new notes go to the worker as soon as the page comes.
   const fetchRead = (since: string): Promise<ReadPage> => {
     const answer = fetchPage(since).then((page) => ({ page, read: documents.read(page?.notes) }));

@@ -95,9 +95,16 @@ describe('documents read beside the page', () => {
  * A worker running the reader in this thread; `fail` makes it break down instead, `stall`
  * never answer.
  */
-function stubWorker(mode: 'answer' | 'fail' | 'stall'): { requests: ReadRequest[] } {
+function stubWorker(mode: 'answer' | 'fail' | 'stall'): {
+  requests: ReadRequest[];
+  made: () => number;
+} {
   const requests: ReadRequest[] = [];
+  let made = 0;
   class FakeWorker {
+    constructor() {
+      made += 1;
+    }
     onmessage: ((event: { data: ReadReply }) => void) | null = null;
     onerror: (() => void) | null = null;
     onmessageerror: (() => void) | null = null;
@@ -111,7 +118,7 @@ function stubWorker(mode: 'answer' | 'fail' | 'stall'): { requests: ReadRequest[
     terminate(): void {}
   }
   vi.stubGlobal('Worker', FakeWorker);
-  return { requests };
+  return { requests, made: () => made };
 }
 
 describe('a first pull with the take-in worker', () => {
@@ -138,6 +145,22 @@ describe('a first pull with the take-in worker', () => {
       expect(noteMap.get('f7')!.preview.title).toBe('Filler 7');
     },
   );
+
+  it('starts the worker with the first request of a first pull only', async () => {
+    const worker = stubWorker('answer');
+    const madeWhenAsked: number[] = [];
+    fakeService({
+      pull: (since) => {
+        madeWhenAsked.push(worker.made());
+        return since === '0' ? { ...emptyPage('1'), notes: many } : emptyPage(since);
+      },
+    });
+    await runSync();
+    // A later pull, with nothing new, starts none.
+    await runSync();
+    expect(madeWhenAsked).toEqual([1, 1]);
+    expect(worker.made()).toBe(1);
+  });
 
   it('leaves a few new notes, and notes already here, to the page', async () => {
     const worker = stubWorker('answer');

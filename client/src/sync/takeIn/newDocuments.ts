@@ -70,6 +70,15 @@ export class NewDocuments {
   }
 
   /** Ends the worker; what it has not answered is answered empty. */
+  /**
+   * Starts the worker before any page has come, for a pull that will bring many new notes: the
+   * first pull of an account. Its start (the worker's script loaded and run) then goes on
+   * beside the first request, where otherwise the first page waits for it.
+   */
+  prepare(): void {
+    this.#start();
+  }
+
   close(): void {
     this.#worker?.terminate();
     this.#worker = null;
