@@ -75,14 +75,28 @@ export function listInputsUnchanged(): boolean {
 
 /** Remembers what the maps hold now. */
 export function takeListInputs(): void {
-  notes = [...noteMap.values()];
-  fields = notes.map((note) => note.f);
-  ownFields = notes.map((note) => note.u);
-  previews = notes.map((note) => note.preview);
-  people = notes.map((note) => note.people);
-  roles = notes.map((note) => note.role);
-  owners = notes.map((note) => note.owner);
-  edited = Float64Array.from(notes, (note) => note.edited);
+  // One pass over the notes: during a pull this runs on every keystroke, over every note.
+  const count = noteMap.size;
+  notes = new Array<NoteRecord>(count);
+  fields = new Array<unknown>(count);
+  ownFields = new Array<unknown>(count);
+  previews = new Array<unknown>(count);
+  people = new Array<unknown>(count);
+  roles = new Array<unknown>(count);
+  owners = new Array<unknown>(count);
+  edited = new Float64Array(count);
+  let at = 0;
+  for (const note of noteMap.values()) {
+    notes[at] = note;
+    fields[at] = note.f;
+    ownFields[at] = note.u;
+    previews[at] = note.preview;
+    people[at] = note.people;
+    roles[at] = note.role;
+    owners[at] = note.owner;
+    edited[at] = note.edited;
+    at += 1;
+  }
   notebooks = [];
   for (const notebook of notebookMap.values())
     notebooks.push(notebook, notebook.f, notebook.role, notebook.people);

@@ -139,12 +139,12 @@ function placeMoved(moved: number[]): void {
     edited.set(seenEdited);
     seenEdited = edited;
   }
+  // Only the moved notes' times changed (`refreshOrder` compared every other one): the keys
+  // come from the times kept, without a look into every record.
+  for (const position of moved) seenEdited[position] = seen[position]!.edited;
   const keys = new Float64Array(count);
-  for (let position = 0; position < count; position++) {
-    const edited = seen[position]!.edited;
-    seenEdited[position] = edited;
-    keys[position] = sortKey(edited);
-  }
+  for (let position = 0; position < count; position++)
+    keys[position] = sortKey(seenEdited[position]!);
   const isMoved = new Uint8Array(count);
   for (const position of moved) isMoved[position] = 1;
   moved.sort((a, b) => (before(keys, a, b) ? -1 : before(keys, b, a) ? 1 : 0));
