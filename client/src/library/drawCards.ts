@@ -346,11 +346,8 @@ function tailFor(last: DrawnBlock | undefined, left: number): HTMLElement | null
 
 /** Makes the next notes of the block whose tail came near the view, in the tail's place. */
 function growTail(drawn: DrawnBlock, tail: Element): void {
-  if (drawn.tail !== tail || tail.parentNode !== drawn.block) {
-    filler?.unobserve(tail);
-    return;
-  }
   filler?.unobserve(tail);
+  if (drawn.tail !== tail || tail.parentNode !== drawn.block) return;
   const { notes, search, onNotebook } = drawn;
   const made = makeParts(notes, drawn.made, drawn.made + MADE_AT_ONCE, search, onNotebook);
   drawn.made = made.end;

@@ -74,9 +74,12 @@ let orderTaken = 0;
 /** Where a note sorts: latest edited first, an unreadable time last. */
 const sortKey = (edited: number): number => (Number.isNaN(edited) ? Infinity : -edited);
 
-/** Whether the note at position `a` comes before the one at `b`, by their keys and places. */
-const before = (keys: Float64Array, a: number, b: number): boolean =>
-  keys[a] === keys[b] ? a < b : keys[a]! < keys[b]!;
+/**
+ * Orders the positions `a` and `b` by their keys, smallest first, equal keys in map order.
+ * Compared without subtracting: Infinity - Infinity would be NaN.
+ */
+const compareAt = (keys: Float64Array, a: number, b: number): number =>
+  keys[a] === keys[b] ? a - b : keys[a]! < keys[b]! ? -1 : 1;
 
 /**
  * Past this share of the notes moved, edited or added since the last order, sorting them all
@@ -123,7 +126,7 @@ function sortAll(): void {
     latestFirst[position] = position;
     position += 1;
   }
-  latestFirst.sort((a, b) => (before(keys, a, b) ? -1 : before(keys, b, a) ? 1 : 0));
+  latestFirst.sort((a, b) => compareAt(keys, a, b));
 }
 
 /**
@@ -147,13 +150,13 @@ function placeMoved(moved: number[]): void {
     keys[position] = sortKey(seenEdited[position]!);
   const isMoved = new Uint8Array(count);
   for (const position of moved) isMoved[position] = 1;
-  moved.sort((a, b) => (before(keys, a, b) ? -1 : before(keys, b, a) ? 1 : 0));
+  moved.sort((a, b) => compareAt(keys, a, b));
   const order = new Int32Array(count);
   let out = 0;
   let next = 0;
   for (const position of latestFirst) {
     if (isMoved[position] === 1) continue;
-    while (next < moved.length && before(keys, moved[next]!, position))
+    while (next < moved.length && compareAt(keys, moved[next]!, position) < 0)
       order[out++] = moved[next++]!;
     order[out++] = position;
   }
@@ -199,8 +202,7 @@ export function queryNotes(view: ViewSpec, search: string): NoteRecord[] {
 function byDueTime(positions: Int32Array): Int32Array {
   const keys = new Float64Array(seen.length);
   for (const position of positions) keys[position] = dueOrder(seen[position]!);
-  // Compared without subtracting: Infinity - Infinity would be NaN.
-  return positions.sort((a, b) => (keys[a] === keys[b] ? a - b : keys[a]! < keys[b]! ? -1 : 1));
+  return positions.sort((a, b) => compareAt(keys, a, b));
 }
 
 /**

@@ -69,7 +69,6 @@ export class NewDocuments {
     });
   }
 
-  /** Ends the worker; what it has not answered is answered empty. */
   /**
    * Starts the worker before any page has come, for a pull that will bring many new notes: the
    * first pull of an account. Its start (the worker's script loaded and run) then goes on
@@ -79,6 +78,7 @@ export class NewDocuments {
     this.#start();
   }
 
+  /** Ends the worker; what it has not answered is answered empty. */
   close(): void {
     this.#worker?.terminate();
     this.#worker = null;
