@@ -112,6 +112,9 @@ function noteParts(view: ViewSpec, notes: NoteRecord[]): HTMLElement[] {
  */
 let drawnNotes: { key: string; notes: NoteRecord[]; parts: HTMLElement[] } | null = null;
 
+/** The search the list was last drawn for. */
+let drawnSearch = '';
+
 /**
  * Recent answers of the query by view and search, kept while the records stay the same: a
  * search corrected with backspace comes back to answers it had a moment ago, and a search
@@ -185,6 +188,12 @@ export function drawList(): void {
   const { main, title } = elements;
   const view = currentView();
   const search = searchText();
+  // Another search's answers start at their top: the place scrolled to in the last ones means
+  // nothing in these, and a grid kept as high as that place needed would show none of them.
+  if (search !== drawnSearch) {
+    drawnSearch = search;
+    if (main.scrollTop > 0) main.scrollTop = 0;
+  }
   const { notes, parts: cardParts } = notesOf(view, search);
   const searching = search !== '';
 

@@ -65,6 +65,18 @@ describe('a search typed and corrected', () => {
     }
   });
 
+  it('shows another search from the top of its answers, and keeps the place within one', () => {
+    typed('');
+    main().scrollTop = 900;
+    typed('me');
+    expect(main().scrollTop).toBe(0);
+    main().scrollTop = 300;
+    drawList();
+    expect(main().scrollTop).toBe(300);
+    typed('');
+    expect(main().scrollTop).toBe(0);
+  });
+
   it('follows notes changed between keystrokes', () => {
     typed('mee');
     typed('meet');
