@@ -1,8 +1,9 @@
 """Typing into the search box, or into a note's body in the editor, while a first pull takes notes
 in: real key events (xdotool, into the focused window), each from the moment the key was sent to
-the page's paint after its input was handled (requestAnimationFrame, then the task after it),
-both as wall-clock times. The keys type a word and delete it again, one key every KEY_GAP_S, from
-the list's first drawing until every note is stored."""
+the page's paint after its input was handled (requestAnimationFrame, then the task after it or
+the next frame's start, whichever comes first), both as wall-clock times. The keys type a word
+and delete it again, one key every KEY_GAP_S, from the list's first drawing until every note is
+stored."""
 import subprocess
 import time
 
@@ -21,7 +22,18 @@ PROBE = r"""
   document.addEventListener('keydown', (event) => {
     if (!(event.target instanceof Element) || !event.target.closest(target)) return;
     const key = event.key;
-    requestAnimationFrame(() => setTimeout(() => painted.push([key, performance.timeOrigin + performance.now()]), 0));
+    // The frame that drew the key has been painted by the task after it and by the next
+    // frame's start, whichever comes first: WebKit runs a zero-delay timer after tasks already
+    // queued, and a pull's can take it past the next frame (see the benchmark notes).
+    requestAnimationFrame(() => {
+      let seen = false;
+      const done = () => {
+        if (!seen) painted.push([key, performance.timeOrigin + performance.now()]);
+        seen = true;
+      };
+      setTimeout(done, 0);
+      requestAnimationFrame(done);
+    });
   }, true);
   const input = document.querySelector(target);
   input.focus();

@@ -248,6 +248,22 @@ describe('records', () => {
     expect(await getFile('missing')).toBeUndefined();
   });
 
+  it.each([
+    ['the first', 0],
+    ['one in the middle', 150],
+    ['the last', 299],
+  ])('stores none of the notes when %s record of a write cannot be copied', async (_case, bad) => {
+    await openStore(newAccount());
+    await putNotes([note('kept')], { key: 'cursor', value: 'before' });
+    const notes = Array.from({ length: 300 }, (_, i) =>
+      note(`n${i}`, i === bad ? { preview: (() => 'not cloneable') as never } : {}),
+    );
+    await expect(putNotes(notes, { key: 'cursor', value: 'after' })).rejects.toThrow(/clone/i);
+    await loadAll();
+    expect([...noteMap.keys()]).toEqual(['kept']);
+    expect(await kvGet('cursor')).toBe('before');
+  });
+
   it('removeFilesOfNote deletes only that note’s files, and nothing for a note without any', async () => {
     await openStore(newAccount());
     await putFile(file('f1', 'n1'));

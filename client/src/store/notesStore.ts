@@ -173,8 +173,18 @@ export async function beginPutNotes(
   const tx = openDatabase().transaction(['notes', 'kv'], 'readwrite');
   if (kv) kvUnwritten = false;
   const noteStore = tx.objectStore('notes');
-  const requests: Promise<unknown>[] = notes.map((note) => noteStore.put(note));
-  if (kv) requests.push(tx.objectStore('kv').put(kv.value, kv.key));
+  const requests: Promise<unknown>[] = [];
+  try {
+    for (const note of notes) requests.push(noteStore.put(note));
+    if (kv) requests.push(tx.objectStore('kv').put(kv.value, kv.key));
+  } catch (error) {
+    // A record that cannot be copied throws where it is put. Left alone, the transaction would
+    // commit the notes put before it without the value beside them: none of them is stored.
+    tx.abort();
+    for (const request of requests) request.catch(() => undefined);
+    tx.done.catch(() => undefined);
+    throw error;
+  }
   // Nothing more goes in, so it is committed now, rather than once the script thread has taken
   // the answer to every request: a caller that goes on with other work would hold that up.
   tx.commit();
