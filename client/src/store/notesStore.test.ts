@@ -250,7 +250,7 @@ describe('records', () => {
 
   it.each([
     ['the first', 0],
-    ['one in the middle', 150],
+    ['a middle', 150],
     ['the last', 299],
   ])('stores none of the notes when %s record of a write cannot be copied', async (_case, bad) => {
     await openStore(newAccount());
