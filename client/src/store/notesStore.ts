@@ -181,15 +181,15 @@ export async function beginPutNotes(
     // A record that cannot be copied throws where it is put. Left alone, the transaction would
     // commit the notes put before it without the value beside them: none of them is stored.
     tx.abort();
-    for (const request of requests) request.catch(() => undefined);
     tx.done.catch(() => undefined);
     throw error;
+  } finally {
+    // A failed request fails the transaction, which the commit reports.
+    for (const request of requests) request.catch(() => undefined);
   }
   // Nothing more goes in, so it is committed now, rather than once the script thread has taken
   // the answer to every request: a caller that goes on with other work would hold that up.
   tx.commit();
-  // A failed request fails the transaction, which the commit reports.
-  for (const request of requests) request.catch(() => undefined);
   await requests[0];
   return { committed: tx.done };
 }
