@@ -1,5 +1,6 @@
 import { deleteDB, openDB, type DBSchema, type IDBPDatabase } from 'idb';
 import type { NoteRecord, NotebookRecord } from '../model/records';
+import { compactBytes } from './compactBytes';
 import type { FileRecord } from './fileRecord';
 import { noteMap, notebookMap } from './workingSet';
 
@@ -133,7 +134,12 @@ export async function loadAll(): Promise<void> {
   const notebooks = database.getAll('notebooks');
   for (const part of [...noteParts, notebooks]) part.catch(() => undefined);
   try {
-    for (const part of noteParts) for (const note of await part) noteMap.set(note.id, note);
+    for (const part of noteParts) {
+      for (const note of await part) {
+        compactBytes(note);
+        noteMap.set(note.id, note);
+      }
+    }
     for (const notebook of await notebooks) notebookMap.set(notebook.id, notebook);
   } catch (failure) {
     noteMap.clear();

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import * as Y from 'yjs';
 import { describe, expect, it, vi } from 'vitest';
+import { changeNote, openNoteDoc, releaseNoteDoc } from '../docs/noteDocs';
 import { onNotesChanged, type ChangeNotice } from '../model/changes';
 import { createNotebook } from '../model/create';
 import { scheduledSaves } from '../model/saving';
@@ -396,6 +397,25 @@ describe('pages', () => {
       [['n1', 'n2'], { key: 'cursor', value: '3' }],
     ]);
     expect(await kvGet('cursor')).toBe('3');
+  });
+
+  it.each([
+    ['that is closed', false],
+    ['open in the editor', true],
+  ])('keeps a change made to a note %s while its page is being stored', async (_case, open) => {
+    threePagesFirstSlow();
+    const run = runSync();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(await kvGet('cursor')).toBeUndefined();
+    const note = noteMap.get('n0')!;
+    if (open) openNoteDoc(note);
+    changeNote(note, (doc) => doc.getText('title').insert(1, ' edited'));
+    await vi.advanceTimersByTimeAsync(1000);
+    await run;
+    expect(await kvGet('cursor')).toBe('3');
+    if (open) releaseNoteDoc('n0');
+    expect(titleOf(noteMap.get('n0')!.state)).toBe('0 edited');
+    expect(await stored(() => titleOf(noteMap.get('n0')!.state))).toBe('0 edited');
   });
 
   it('takes in no further page while the next write is full', async () => {
