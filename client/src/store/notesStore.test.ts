@@ -6,6 +6,7 @@ import type { NoteRecord, NotebookRecord } from '../model/records';
 import type { FileRecord } from './fileRecord';
 import {
   allFiles,
+  beginPutNotes,
   databaseName,
   deleteStore,
   getFile,
@@ -262,6 +263,18 @@ describe('records', () => {
     await loadAll();
     expect([...noteMap.keys()]).toEqual(['kept']);
     expect(await kvGet('cursor')).toBe('before');
+  });
+
+  it('keeps the bytes a note was given while its write was being committed', async () => {
+    await openStore(newAccount());
+    const written = note('n1', { state: new Uint8Array([1, 2]), acked: new Uint8Array([3]) });
+    const write = await beginPutNotes([written, note('n2')]);
+    written.state = new Uint8Array([4, 5, 6]);
+    await write.committed;
+    expect([...written.state]).toEqual([4, 5, 6]);
+    expect([...written.acked]).toEqual([3]);
+    await loadAll();
+    expect([...noteMap.get('n1')!.state]).toEqual([1, 2]);
   });
 
   it('removeFilesOfNote deletes only that note’s files, and nothing for a note without any', async () => {

@@ -197,7 +197,11 @@ export async function beginPutNotes(
   // the answer to every request: a caller that goes on with other work would hold that up.
   tx.commit();
   await requests[0];
-  return { committed: tx.done };
+  // Copying the records into the store gave their byte arrays buffer objects of their own,
+  // which the thousands of notes a first pull or an import writes would hold until the next
+  // start.
+  const committed = tx.done.then(() => notes.forEach(compactBytes));
+  return { committed };
 }
 
 export async function removeNote(id: string): Promise<void> {

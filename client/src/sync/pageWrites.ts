@@ -7,7 +7,6 @@
  */
 import { flushSaves, saveNote } from '../model/saving';
 import type { NoteRecord } from '../model/records';
-import { compactBytes } from '../store/compactBytes';
 import { beginPutNotes } from '../store/notesStore';
 import { noteMap } from '../store/workingSet';
 import { adoptCursor, currentCursor, CURSOR_KEY } from './cursor';
@@ -121,9 +120,6 @@ async function writeGroup(group: Group, begun: () => void): Promise<void> {
   begun();
   await write.committed;
   adoptCursor(group.cursor);
-  // Copying them into the store gave the notes' byte arrays buffer objects of their own, which
-  // a first pull's tens of thousands of notes would hold until the program next starts.
-  for (const note of group.notes.values()) if (noteMap.get(note.id) === note) compactBytes(note);
 }
 
 /** Schedules again the saves of notes that could not be written with their page. */
