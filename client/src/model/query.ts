@@ -1,5 +1,5 @@
 import { noteMap, notebookMap } from '../store/workingSet';
-import { boundedTags, tagKey } from './bounds';
+import { tagKey } from './bounds';
 import {
   isArchived,
   isBinned,
@@ -12,6 +12,7 @@ import {
 import type { NoteRecord, NotebookRecord } from './records';
 import { fieldValue } from './registers';
 import { hasEveryTerm, searchTerms } from './search';
+import { noteTallies } from './tallies';
 import { currentUser } from './user';
 
 /** The list the interface shows; notebook and tag views carry an id. */
@@ -295,12 +296,7 @@ export function splitAnswer(
 
 /** The distinct tags of every note outside the bin, archived ones included, in locale order. */
 export function allTags(): string[] {
-  const tags = new Set<string>();
-  for (const note of noteMap.values()) {
-    if (isBinned(note)) continue;
-    for (const tag of boundedTags(noteTags(note))) tags.add(tag);
-  }
-  return [...tags].sort(collator.compare);
+  return [...noteTallies().tags];
 }
 
 /** Every notebook not marked deleted, shared ones included, by name in locale order. */
