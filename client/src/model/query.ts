@@ -211,7 +211,8 @@ function refreshFlags(): void {
     const grown = new Uint8Array(count);
     if (from > 0) grown.set(flags.subarray(0, from));
     flags = grown;
-    for (let position = from; position < count; position++) flags[position] = flagsOf(seen[position]!);
+    for (let position = from; position < count; position++)
+      flags[position] = flagsOf(seen[position]!);
   }
   if (changed) {
     for (const id of changed) {
