@@ -1,7 +1,6 @@
-import { narrowAnswer, queryNotes, splitAnswer, type ViewSpec } from '../model/query';
+import { narrowAnswer, queryNotes, splitPinned, type ViewSpec } from '../model/query';
 import { searchTerms } from '../model/search';
 import type { NoteRecord } from '../model/records';
-import { fieldValue } from '../model/registers';
 import { notebookMap } from '../store/workingSet';
 import {
   cardLayout,
@@ -84,8 +83,7 @@ const sectionsOf = new WeakMap<NoteRecord[], { pinned: NoteRecord[]; others: Not
 function sections(notes: NoteRecord[]): { pinned: NoteRecord[]; others: NoteRecord[] } {
   let found = sectionsOf.get(notes);
   if (!found) {
-    const { picked, others } = splitAnswer(notes, (note) => fieldValue(note.u, 'pinned') === true);
-    found = { pinned: picked, others };
+    found = splitPinned(notes);
     sectionsOf.set(notes, found);
   }
   return found;

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { notifyChange } from '../model/changes';
+import { notifyChange, type ChangeNotice } from '../model/changes';
 import { createNote } from '../model/create';
 import type { NoteRecord } from '../model/records';
 import { setNoteField, setNotebookField, setUserField } from '../model/setters';
@@ -38,7 +38,11 @@ describe('what the list was drawn from', () => {
 
   // Each change a note or notebook gets in place, by sync or by the user, must be seen once the
   // model has noticed it, as the model notices every change it makes.
-  it.each<[string, (note: NoteRecord) => void]>([
+  const notebookNotice = { notebook: 'nb' };
+  // Notes change place in the map only as they come and go, and as the working set is made
+  // afresh, which notices of everything tell.
+  const allNotice = { all: true } as const;
+  it.each<[string, (note: NoteRecord) => void, ChangeNotice?]>([
     ['fields', (note) => (note.f = { ...note.f })],
     ['own fields', (note) => (note.u = { ...note.u })],
     ['preview', (note) => (note.preview = { ...note.preview })],
@@ -48,15 +52,34 @@ describe('what the list was drawn from', () => {
     ['role', (note) => (note.role = 'viewer')],
     ['owner', (note) => (note.owner = 'someone')],
     ['record replaced', (note) => noteMap.set(note.id, { ...note })],
-    ['order', (note) => (noteMap.delete(note.id), noteMap.set(note.id, note))],
-    ['notebook fields', () => (notebookMap.get('nb')!.f = {})],
-    ['notebook role', () => (notebookMap.get('nb')!.role = 'viewer')],
-    ['notebook people', () => (notebookMap.get('nb')!.people = [])],
-  ])('sees a change of the %s', (_, change) => {
+    ['order', (note) => (noteMap.delete(note.id), noteMap.set(note.id, note)), allNotice],
+    ['notebook fields', () => (notebookMap.get('nb')!.f = {}), notebookNotice],
+    ['notebook role', () => (notebookMap.get('nb')!.role = 'viewer'), notebookNotice],
+    ['notebook people', () => (notebookMap.get('nb')!.people = []), notebookNotice],
+  ])('sees a change of the %s', (_, change, notice) => {
     const note = drawnRecords();
     change(note);
-    notifyChange({ note: note.id });
+    notifyChange(notice ?? { note: note.id });
     expect(listInputsUnchanged()).toBe(false);
+  });
+
+  it('takes again the values of the notes named, one change after another', () => {
+    const note = drawnRecords();
+    const other = [...noteMap.values()][0]!;
+    for (const changed of [note, other, note]) {
+      changed.preview = { ...changed.preview };
+      notifyChange({ note: changed.id });
+      expect(listInputsUnchanged()).toBe(false);
+      takeListInputs();
+      // Named again without a change: what was taken is what the note holds now.
+      notifyChange({ note: changed.id });
+      expect(listInputsUnchanged()).toBe(true);
+    }
+    // Changed without a notice, as a test may: a taking with no comparison before takes all.
+    other.role = 'viewer';
+    takeListInputs();
+    notifyChange({ note: other.id });
+    expect(listInputsUnchanged()).toBe(true);
   });
 
   // Notes come and go in the maps, which the list sees even before any notice.

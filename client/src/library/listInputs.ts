@@ -1,4 +1,4 @@
-import { changesNoticed } from '../model/changes';
+import { changesNoticed, notesChangedSince } from '../model/changes';
 import { currentUser } from '../model/user';
 import type { NoteRecord } from '../model/records';
 import { noteMap, notebookMap } from '../store/workingSet';
@@ -32,6 +32,54 @@ let taken = false;
 /** `changesNoticed` when the values were last seen to be these. */
 let noticedThen = -1;
 
+/** Whether the note at `at` is the very record with the very values taken there. */
+function sameAt(at: number, note: NoteRecord): boolean {
+  const time = edited[at]!;
+  return (
+    notes[at] === note &&
+    fields[at] === note.f &&
+    ownFields[at] === note.u &&
+    previews[at] === note.preview &&
+    // An unreadable (NaN) time that stayed so is unchanged too.
+    (time === note.edited || (Number.isNaN(time) && Number.isNaN(note.edited))) &&
+    people[at] === note.people &&
+    roles[at] === note.role &&
+    owners[at] === note.owner
+  );
+}
+
+function takeAt(at: number, note: NoteRecord): void {
+  notes[at] = note;
+  fields[at] = note.f;
+  ownFields[at] = note.u;
+  previews[at] = note.preview;
+  people[at] = note.people;
+  roles[at] = note.role;
+  owners[at] = note.owner;
+  edited[at] = note.edited;
+}
+
+/**
+ * Where the notes the model's notices named since the values were taken stand among them, when
+ * those notices named notes only and the maps hold as many records as then: only those notes
+ * can differ. Null when any other may have changed.
+ */
+function changedPlaces(): number[] | null {
+  if (!taken || noteMap.size !== notes.length || user !== currentUser.sub) return null;
+  if (notebookMap.size * PER_NOTEBOOK !== notebooks.length) return null;
+  const changed = notesChangedSince(noticedThen);
+  if (!changed) return null;
+  const places: number[] = [];
+  for (const id of changed) {
+    const note = noteMap.get(id);
+    // A record new here or in another's place: the maps' order has changed.
+    const at = note ? notes.indexOf(note) : -1;
+    if (at < 0) return null;
+    places.push(at);
+  }
+  return places;
+}
+
 /** Whether the maps hold exactly what they held when `takeListInputs` last ran. */
 export function listInputsUnchanged(): boolean {
   if (!taken) return false;
@@ -41,21 +89,20 @@ export function listInputsUnchanged(): boolean {
   // No change noticed since: the records are the ones compared last, and the walk over every
   // note, the one cost of an unchanged redraw that grows with the notes, is skipped.
   if (changesNoticed() === noticedThen) return true;
+  // A few notes named since: theirs are the only values that can differ (a note being typed
+  // into is named with its preview, the edited time before it; see the model's notices).
+  const places = changedPlaces();
+  if (places) {
+    if (places.every((at) => sameAt(at, notes[at]!))) {
+      noticedThen = changesNoticed();
+      return true;
+    }
+    placesFound = { noticed: changesNoticed(), places };
+    return false;
+  }
   let at = 0;
   for (const note of noteMap.values()) {
-    const time = edited[at]!;
-    if (
-      notes[at] !== note ||
-      fields[at] !== note.f ||
-      ownFields[at] !== note.u ||
-      previews[at] !== note.preview ||
-      // An unreadable (NaN) time that stayed so is unchanged too.
-      (time !== note.edited && !(Number.isNaN(time) && Number.isNaN(note.edited))) ||
-      people[at] !== note.people ||
-      roles[at] !== note.role ||
-      owners[at] !== note.owner
-    )
-      return false;
+    if (!sameAt(at, note)) return false;
     at += 1;
   }
   at = 0;
@@ -73,8 +120,24 @@ export function listInputsUnchanged(): boolean {
   return true;
 }
 
-/** Remembers what the maps hold now. */
+/**
+ * Where the last comparison found the notes that the notices named to differ, and no other
+ * could: the next taking takes theirs alone while no notice came since.
+ */
+let placesFound: { noticed: number; places: number[] } | null = null;
+
+/**
+ * Remembers what the maps hold now: after a comparison that found only the notes the notices
+ * named to differ, their values, else those of every note.
+ */
 export function takeListInputs(): void {
+  const found = placesFound;
+  placesFound = null;
+  if (found && found.noticed === changesNoticed()) {
+    for (const at of found.places) takeAt(at, notes[at]!);
+    noticedThen = found.noticed;
+    return;
+  }
   // One pass over the notes: during a pull this runs on every keystroke, over every note.
   const count = noteMap.size;
   notes = new Array<NoteRecord>(count);
@@ -86,17 +149,7 @@ export function takeListInputs(): void {
   owners = new Array<unknown>(count);
   edited = new Float64Array(count);
   let at = 0;
-  for (const note of noteMap.values()) {
-    notes[at] = note;
-    fields[at] = note.f;
-    ownFields[at] = note.u;
-    previews[at] = note.preview;
-    people[at] = note.people;
-    roles[at] = note.role;
-    owners[at] = note.owner;
-    edited[at] = note.edited;
-    at += 1;
-  }
+  for (const note of noteMap.values()) takeAt(at++, note);
   notebooks = [];
   for (const notebook of notebookMap.values())
     notebooks.push(notebook, notebook.f, notebook.role, notebook.people);
@@ -114,4 +167,5 @@ export function forgetListInputs(): void {
   user = '';
   taken = false;
   noticedThen = -1;
+  placesFound = null;
 }

@@ -15,6 +15,11 @@ let batch: Batch | null = null;
 /** Changes noticed so far, delivered or not. */
 let noticed = 0;
 
+/** How many of the latest notices keep the note they named, for readers that catch up on them. */
+export const NOTICES_KEPT = 64;
+/** The note each of the latest notices named, at its count's place; null for any other notice. */
+const noticedNotes: (string | null)[] = new Array<string | null>(NOTICES_KEPT).fill(null);
+
 /**
  * How many changes have been noticed so far. Every change of a record goes through the model,
  * which notices it: a reader that kept this count sees at once, from an equal count, that no
@@ -22,6 +27,22 @@ let noticed = 0;
  */
 export function changesNoticed(): number {
   return noticed;
+}
+
+/**
+ * The notes changed since `changesNoticed` answered `count`, or null when that is not known: a
+ * notice since then was of a notebook or of everything, or there were more than are kept. A
+ * reader that keeps values derived from each note then redoes only these notes' values.
+ */
+export function notesChangedSince(count: number): Set<string> | null {
+  if (count < 0 || count > noticed || noticed - count > NOTICES_KEPT) return null;
+  const notes = new Set<string>();
+  for (let at = count + 1; at <= noticed; at++) {
+    const note = noticedNotes[at % NOTICES_KEPT];
+    if (note === null || note === undefined) return null;
+    notes.add(note);
+  }
+  return notes;
 }
 
 export function onNotesChanged(listener: ChangeListener): () => void {
@@ -37,6 +58,7 @@ export function onNotesChanged(listener: ChangeListener): () => void {
  */
 export function notifyChange(change: ChangeNotice): void {
   noticed += 1;
+  noticedNotes[noticed % NOTICES_KEPT] = 'note' in change ? change.note : null;
   batch ??= { notes: new Set(), notebooks: new Set(), all: false };
   if ('all' in change) batch.all = true;
   else if ('note' in change) batch.notes.add(change.note);

@@ -5,17 +5,20 @@ import {
   listNotebooks,
   narrowAnswer,
   queryNotes,
-  splitAnswer,
+  splitPinned,
   type ViewSpec,
 } from './query';
 import type { NoteRecord, NotebookRecord, RegisterMap } from './records';
+import { NOTICES_KEPT, notifyChange } from './changes';
 import { normalise } from './search';
+import { setNoteField, setUserField } from './setters';
 import { withSeed } from '../testing/seededRandom.mjs';
 import { setCurrentUser } from './user';
 
 interface Fixture {
   binned?: boolean;
   archived?: boolean;
+  pinned?: boolean;
   reminder?: string | null;
   notebook?: string;
   tags?: string[];
@@ -35,6 +38,7 @@ function note(id: string, fixture: Fixture = {}): NoteRecord {
   };
   const u: RegisterMap = {
     archived: { v: fixture.archived ?? false, t: 1 },
+    pinned: { v: fixture.pinned ?? false, t: 1 },
     tags: { v: fixture.tags ?? [], t: 1 },
   };
   const text = fixture.text ?? `common ${id}`;
@@ -235,6 +239,60 @@ describe('queryNotes order kept between queries', () => {
   });
 });
 
+describe('queries after changes of the fields they read', () => {
+  // The query keeps the binned, archived and pinned fields of every note and reads again only
+  // those of the notes the model's notices named since: a note changed must never be missed.
+  const viewsRead: ViewSpec[] = [{ kind: 'notes' }, { kind: 'archive' }, { kind: 'bin' }];
+  const direct = (view: ViewSpec, search: string) =>
+    [...noteMap.values()]
+      .filter((record) => {
+        const binned = record.f.binned?.v === true;
+        const archived = record.u.archived?.v === true;
+        if (binned !== (view.kind === 'bin')) return false;
+        if (search !== '' && !record.preview.search.includes(search)) return false;
+        if (view.kind === 'archive') return archived;
+        return view.kind === 'bin' || search !== '' || !archived;
+      })
+      .sort((a, b) => b.edited - a.edited);
+
+  it('answers as a look at every record does, after changes told one by one or all at once', () => {
+    withSeed((random) => {
+      fill(Array.from({ length: 120 }, (_, i) => note(`q${i}`, { edited: i, text: `t${i % 7}` })));
+      let clock = 1000;
+      for (let round = 0; round < 150; round++) {
+        const notes = [...noteMap.values()];
+        const changes = random.int(4) === 0 ? NOTICES_KEPT + 1 : 1 + random.int(3);
+        for (let i = 0; i < changes; i++) {
+          const target = random.pick(notes);
+          switch (random.int(4)) {
+            case 0:
+              setNoteField(target, 'binned', random.int(2) === 0);
+              break;
+            case 1:
+              setUserField(target, 'archived', random.int(2) === 0);
+              break;
+            case 2:
+              setUserField(target, 'pinned', random.int(2) === 0);
+              break;
+            default:
+              target.edited = clock++;
+              notifyChange({ note: target.id });
+          }
+        }
+        if (random.int(10) === 0) notifyChange({ all: true });
+        for (const view of viewsRead) {
+          for (const search of ['', 't3']) {
+            const answer = queryNotes(view, search);
+            expect(ids(answer)).toEqual(ids(direct(view, search)));
+            const { pinned } = splitPinned(answer);
+            expect(ids(pinned)).toEqual(ids(answer.filter((r) => r.u.pinned?.v === true)));
+          }
+        }
+      }
+    });
+  });
+});
+
 describe('an answer narrowed or split', () => {
   // Both visit the answer's notes in the order the map holds them and must still answer in
   // the answer's own order, exactly what a query or a filter of the answer would.
@@ -246,6 +304,7 @@ describe('an answer narrowed or split', () => {
         note(`n${i}`, {
           edited: (i * 7919) % 13,
           archived: i % 5 === 0,
+          pinned: i % 4 === 1,
           reminder: i % 3 === 0 ? `2024-01-0${1 + (i % 4)}T00:00:00.000Z` : undefined,
           text: `${texts[i % 8]} ${texts[(i * 3) % 8]}`,
         }),
@@ -282,14 +341,14 @@ describe('an answer narrowed or split', () => {
     expect(narrowAnswer(answer, 'me')).toBeNull();
   });
 
-  it('splits an answer, or any list, in its own order', () => {
-    const pick = (record: NoteRecord) => Number(record.id.slice(1)) % 4 === 1;
+  it('splits an answer, or any list, into the pinned and the others in its own order', () => {
+    const pinned = (record: NoteRecord) => record.u.pinned?.v === true;
     const answer = queryNotes({ kind: 'notes' }, 'e');
     const lists = [answer, narrowAnswer(answer, 'me')!, [...answer].reverse()];
     for (const list of lists) {
-      const { picked, others } = splitAnswer(list, pick);
-      expect(ids(picked)).toEqual(ids(list.filter(pick)));
-      expect(ids(others)).toEqual(ids(list.filter((record) => !pick(record))));
+      const split = splitPinned(list);
+      expect(ids(split.pinned)).toEqual(ids(list.filter(pinned)));
+      expect(ids(split.others)).toEqual(ids(list.filter((record) => !pinned(record))));
     }
   });
 });

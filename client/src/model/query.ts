@@ -1,8 +1,10 @@
 import { noteMap, notebookMap } from '../store/workingSet';
-import { boundedTags, tagKey } from './bounds';
+import { tagKey } from './bounds';
+import { changesNoticed, notesChangedSince } from './changes';
 import {
   isArchived,
   isBinned,
+  isPinned,
   noteNotebook,
   noteReminder,
   noteTags,
@@ -12,6 +14,7 @@ import {
 import type { NoteRecord, NotebookRecord } from './records';
 import { fieldValue } from './registers';
 import { hasEveryTerm, searchTerms } from './search';
+import { noteTallies } from './tallies';
 import { currentUser } from './user';
 
 /** The list the interface shows; notebook and tag views carry an id. */
@@ -52,6 +55,18 @@ function inView(note: NoteRecord, view: ViewSpec, searching: boolean): boolean {
   }
 }
 
+/** `inView` for a note whose flags are known, which the views by those fields read alone. */
+function inViewFlagged(note: NoteRecord, flag: number, view: ViewSpec, searching: boolean) {
+  switch (view.kind) {
+    case 'notes':
+      return searching || (flag & ARCHIVED) === 0;
+    case 'archive':
+      return (flag & ARCHIVED) !== 0;
+    default:
+      return inView(note, view, searching);
+  }
+}
+
 /** Whether the note belongs to the view as it stands now, without a search. */
 export function inViewNow(note: NoteRecord, view: ViewSpec): boolean {
   return isBinned(note) === (view.kind === 'bin') && inView(note, view, false);
@@ -70,6 +85,8 @@ let seenEdited = new Float64Array(0);
 let latestFirst = new Int32Array(0);
 /** Counts the changes of `seen` and `latestFirst`: answers taken before one name old places. */
 let orderTaken = 0;
+/** Counts the times `seen` was made afresh; in between it only grows at its end. */
+let seenMade = 0;
 
 /** Where a note sorts: latest edited first, an unreadable time last. */
 const sortKey = (edited: number): number => (Number.isNaN(edited) ? Infinity : -edited);
@@ -113,6 +130,7 @@ function refreshOrder(): void {
 /** Sorts every note of the map again. One pass and no object per note: this runs at boot. */
 function sortAll(): void {
   orderTaken += 1;
+  seenMade += 1;
   const count = noteMap.size;
   seen = new Array<NoteRecord>(count);
   seenEdited = new Float64Array(count);
@@ -164,6 +182,50 @@ function placeMoved(moved: number[]): void {
   latestFirst = order;
 }
 
+/** Of each note at its position in `seen`: whether it is binned, archived, pinned. */
+const BINNED = 1;
+const ARCHIVED = 2;
+const PINNED = 4;
+let flags = new Uint8Array(0);
+/** `seenMade` and `changesNoticed` when `flags` was last brought up to date. */
+let flagsMade = -1;
+let flagsNoticed = -1;
+
+const flagsOf = (note: NoteRecord): number =>
+  (isBinned(note) ? BINNED : 0) | (isArchived(note) ? ARCHIVED : 0) | (isPinned(note) ? PINNED : 0);
+
+/**
+ * Brings `flags` up to date with `seen`, which `refreshOrder` has just brought up to date with
+ * the map. A query over every note then reads these three fields from one array rather than
+ * from each record and its maps, which lie all over the script heap; after a change of a few
+ * notes only theirs are read again, so the next query costs the notes changed and a pass over
+ * the array (every note's: some 40 ms with 100,000 notes in the desktop program).
+ */
+function refreshFlags(): void {
+  const noticed = changesNoticed();
+  const count = seen.length;
+  let from = flags.length;
+  const changed = flagsMade === seenMade ? notesChangedSince(flagsNoticed) : null;
+  if (!changed) from = 0;
+  if (from < count || !changed) {
+    const grown = new Uint8Array(count);
+    if (from > 0) grown.set(flags.subarray(0, from));
+    flags = grown;
+    for (let position = from; position < count; position++)
+      flags[position] = flagsOf(seen[position]!);
+  }
+  if (changed) {
+    for (const id of changed) {
+      const note = noteMap.get(id);
+      // A note gone or replaced has had `seen` made afresh; one added is past `from`.
+      const position = note ? seen.indexOf(note) : -1;
+      if (position >= 0 && position < from) flags[position] = flagsOf(note!);
+    }
+  }
+  flagsMade = seenMade;
+  flagsNoticed = noticed;
+}
+
 /**
  * The notes of a view that match every search term, in display order: by due time in the
  * reminders view, else latest edited first. Ties keep map order.
@@ -173,16 +235,19 @@ export function queryNotes(view: ViewSpec, search: string): NoteRecord[] {
   const searching = terms.length > 0;
   const wantBinned = view.kind === 'bin';
   refreshOrder();
+  refreshFlags();
   const chosen = new Uint8Array(seen.length);
   // The search texts of the notes found, by position, which a search typed further tests.
   const texts = searching ? new Array<string>(seen.length) : undefined;
+  const binned = wantBinned ? BINNED : 0;
   let found = 0;
   for (let position = 0; position < seen.length; position++) {
+    const flag = flags[position]!;
+    if ((flag & BINNED) !== binned) continue;
     const note = seen[position]!;
-    if (isBinned(note) !== wantBinned) continue;
     const text = texts && note.preview.search;
     if (text !== undefined && !hasEveryTerm(text, terms)) continue;
-    if (!inView(note, view, searching)) continue;
+    if (!inViewFlagged(note, flag, view, searching)) continue;
     if (texts) texts[position] = text!;
     chosen[position] = 1;
     found += 1;
@@ -273,34 +338,41 @@ export function narrowAnswer(answer: readonly NoteRecord[], search: string): Not
   return answerFrom(narrowed, texts);
 }
 
-/** The notes of a list split by `pick` into those it holds for and the others, in list order. */
-export function splitAnswer(
-  answer: readonly NoteRecord[],
-  pick: (note: NoteRecord) => boolean,
-): { picked: NoteRecord[]; others: NoteRecord[] } {
-  const picked: NoteRecord[] = [];
-  const others: NoteRecord[] = [];
+/**
+ * The notes of a list split into the pinned ones and the others, each in list order. The flags
+ * serve an answer of `queryNotes` or `narrowAnswer` whose places still hold; any other list is
+ * read note by note.
+ */
+export function splitPinned(answer: readonly NoteRecord[]): {
+  pinned: NoteRecord[];
+  others: NoteRecord[];
+} {
   const positions = placesOf(answer)?.positions;
   if (!positions) {
-    for (const note of answer) (pick(note) ? picked : others).push(note);
-    return { picked, others };
+    const pinned: NoteRecord[] = [];
+    const others: NoteRecord[] = [];
+    for (const note of answer) (isPinned(note) ? pinned : others).push(note);
+    return { pinned, others };
   }
-  const marks = marked(positions, (position) => pick(seen[position]!));
+  refreshFlags();
+  let pinnedCount = 0;
+  for (let index = 0; index < positions.length; index++)
+    if ((flags[positions[index]!]! & PINNED) !== 0) pinnedCount += 1;
+  const pinned = new Array<NoteRecord>(pinnedCount);
+  const others = new Array<NoteRecord>(positions.length - pinnedCount);
+  let toPinned = 0;
+  let toOthers = 0;
   for (let index = 0; index < positions.length; index++) {
     const position = positions[index]!;
-    (marks[position] === 2 ? picked : others).push(seen[position]!);
+    if ((flags[position]! & PINNED) !== 0) pinned[toPinned++] = seen[position]!;
+    else others[toOthers++] = seen[position]!;
   }
-  return { picked, others };
+  return { pinned, others };
 }
 
 /** The distinct tags of every note outside the bin, archived ones included, in locale order. */
 export function allTags(): string[] {
-  const tags = new Set<string>();
-  for (const note of noteMap.values()) {
-    if (isBinned(note)) continue;
-    for (const tag of boundedTags(noteTags(note))) tags.add(tag);
-  }
-  return [...tags].sort(collator.compare);
+  return [...noteTallies().tags];
 }
 
 /** Every notebook not marked deleted, shared ones included, by name in locale order. */

@@ -1,11 +1,10 @@
 import { isApp, platformName } from '../bridge/platform';
 import { routeOf } from '../frame/routing/addresses';
 import { currentView, frameElements } from '../frame/state/frameState';
-import { allTags, holdsReminder, listNotebooks, type ViewSpec } from '../model/query';
+import { listNotebooks, type ViewSpec } from '../model/query';
+import { noteTallies } from '../model/tallies';
 import type { NotebookRecord } from '../model/records';
-import { isBinned, noteNotebook } from '../model/fields';
 import { currentUser } from '../model/user';
-import { noteMap } from '../store/workingSet';
 import { clear, el } from '../ui/el';
 import { iconBtn } from '../ui/iconBtn';
 import { dropOnNotebook, dropOnNotes } from './drops';
@@ -17,19 +16,6 @@ import { tagEditor } from './tagEditor';
 
 /** The signature of what the sidebar shows now; a drawing with the same one changes nothing. */
 let drawn: string | null = null;
-
-/** Counts derived afresh at each drawing: reminders, and notes per notebook (bin left out). */
-function countNotes(): { reminders: number; perNotebook: Map<string, number> } {
-  let reminders = 0;
-  const perNotebook = new Map<string, number>();
-  for (const note of noteMap.values()) {
-    if (isBinned(note)) continue;
-    if (holdsReminder(note)) reminders += 1;
-    const notebook = noteNotebook(note);
-    if (notebook !== null) perNotebook.set(notebook, (perNotebook.get(notebook) ?? 0) + 1);
-  }
-  return { reminders, perNotebook };
-}
 
 const count = (value: number): HTMLElement => el('span', { class: 'count' }, String(value));
 
@@ -55,8 +41,7 @@ export function drawSidebar(): void {
   if (!sidebar) return;
   const view = currentView();
   const notebooks = listNotebooks();
-  const tags = allTags();
-  const { reminders, perNotebook } = countNotes();
+  const { tags, reminders, perNotebook } = noteTallies();
   const signature = sidebarSignature(view, notebooks, tags, reminders, perNotebook);
   if (signature === drawn && sidebar.childElementCount > 0) return;
   drawn = signature;
