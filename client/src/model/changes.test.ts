@@ -1,5 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { holdChanges, notifyChange, onNotesChanged, type ChangeNotice } from './changes';
+import {
+  changesNoticed,
+  holdChanges,
+  notesChangedSince,
+  NOTICES_KEPT,
+  notifyChange,
+  onNotesChanged,
+  type ChangeNotice,
+} from './changes';
 
 describe('change notices', () => {
   let received: ChangeNotice[];
@@ -98,5 +106,29 @@ describe('change notices', () => {
     stop();
     stopAfter();
     vi.unstubAllGlobals();
+  });
+});
+
+describe('the notes changed since a count', () => {
+  const notes = (count: number) => Array.from({ length: count }, (_, i) => ({ note: `n${i % 5}` }));
+  it.each<[string, ChangeNotice[], string[] | null]>([
+    ['no notice', [], []],
+    ['notes, one of them twice', [{ note: 'a' }, { note: 'b' }, { note: 'a' }], ['a', 'b']],
+    ['as many notices as are kept', notes(NOTICES_KEPT), ['n0', 'n1', 'n2', 'n3', 'n4']],
+    ['one more than are kept', notes(NOTICES_KEPT + 1), null],
+    ['a notebook among notes', [{ note: 'a' }, { notebook: 'b' }], null],
+    ['everything', [{ all: true }, { note: 'a' }], null],
+  ])('after %s', (_, notices, expected) => {
+    // Past the first round of the kept notices, so that they wrap around.
+    for (let i = 0; i < NOTICES_KEPT + 3; i++) notifyChange({ note: 'earlier' });
+    const since = changesNoticed();
+    for (const notice of notices) notifyChange(notice);
+    const changed = notesChangedSince(since);
+    expect(changed && [...changed].sort()).toEqual(expected);
+  });
+
+  it('knows nothing of counts it never answered', () => {
+    expect(notesChangedSince(-1)).toBeNull();
+    expect(notesChangedSince(changesNoticed() + 1)).toBeNull();
   });
 });

@@ -305,7 +305,7 @@ describe('deleteNoteLocally', () => {
     expect(await stored(note.id)).toBeUndefined();
   });
 
-  it('fails with the store’s error after the note has left the map, keeping files, telling no one', async () => {
+  it('fails with the store’s error after the note has left the map, keeping files, telling the views it left', async () => {
     const note = createNote();
     await flushSaves();
     await store.putFile({
@@ -323,7 +323,8 @@ describe('deleteNoteLocally', () => {
     await expect(deleteNoteLocally(note.id)).rejects.toThrow("The notes store isn't open.");
     expect(noteMap.has(note.id)).toBe(false);
     vi.runAllTimers();
-    expect(notices).toEqual([]);
+    // What the views show and count must not hold a note the working set no longer does.
+    expect(notices).toEqual([{ all: true }]);
     await store.openStore(`saving-${accounts}`);
     expect((await store.allFiles()).map((file) => file.id)).toEqual(['f1']);
   });

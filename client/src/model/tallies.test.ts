@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { sketchNote } from '../library/testing/notes';
 import { noteMap, notebookMap } from '../store/workingSet';
 import { NOTICES_KEPT, notifyChange } from './changes';
+import { deleteNoteLocally } from './deleteNote';
 import type { NoteRecord } from './records';
 import { setNoteField, setUserField } from './setters';
 import { forgetNoteTallies, noteTallies, type NoteTallies } from './tallies';
@@ -85,6 +86,15 @@ describe('noteTallies', () => {
     const kept = plain(noteTallies());
     expect(kept).not.toEqual(before);
     expect(kept).toEqual(counted());
+  });
+
+  it('no longer counts a note deleted here whose stored copy could not be removed', async () => {
+    noteTallies();
+    // No store is open: the removal fails once the note has left the working set.
+    await expect(deleteNoteLocally('a')).rejects.toThrow();
+    setUserField(noteMap.get('d')!, 'tags', ['later']);
+    expect(plain(noteTallies())).toEqual(counted());
+    expect(noteTallies().tags).not.toContain('home');
   });
 
   it('counts again only the notes a notice named', () => {
