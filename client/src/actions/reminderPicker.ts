@@ -1,4 +1,4 @@
-import { holdsReminder } from '../model/query';
+import { holdsReminder } from '../model/fields';
 import type { NoteRecord, ReminderValue } from '../model/records';
 import { noteReminder, reminderTime } from '../model/fields';
 import { setNoteField } from '../model/setters';

@@ -66,6 +66,11 @@ export function noteReminder(note: Shared): ReminderValue | null {
   };
 }
 
+/** Whether the note holds a reminder, readable or not: the Reminders view lists it either way. */
+export function holdsReminder(note: Shared): boolean {
+  return noteReminder(note) !== null;
+}
+
 /** The reminder's time in ms, or null without one that reads as a time. */
 export function reminderTime(note: Shared): number | null {
   const at = noteReminder(note)?.at;

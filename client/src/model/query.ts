@@ -2,11 +2,11 @@ import { noteMap, notebookMap } from '../store/workingSet';
 import { tagKey } from './bounds';
 import { changesNoticed, notesChangedSince } from './changes';
 import {
+  holdsReminder,
   isArchived,
   isBinned,
   isPinned,
   noteNotebook,
-  noteReminder,
   noteTags,
   reminderTime,
   storedNotebookName,
@@ -25,11 +25,6 @@ export type ViewSpec =
 export type ViewKind = ViewSpec['kind'];
 
 const collator = new Intl.Collator();
-
-/** Whether the note holds a reminder, readable or not: the Reminders view lists it either way. */
-export function holdsReminder(note: NoteRecord): boolean {
-  return noteReminder(note) !== null;
-}
 
 /** Due time in ms; an unreadable time sorts after every readable one. */
 const dueOrder = (note: NoteRecord): number => reminderTime(note) ?? Infinity;
@@ -202,28 +197,25 @@ const flagsOf = (note: NoteRecord): number =>
  * the array (every note's: some 40 ms with 100,000 notes in the desktop program).
  */
 function refreshFlags(): void {
-  const noticed = changesNoticed();
-  const count = seen.length;
-  let from = flags.length;
   const changed = flagsMade === seenMade ? notesChangedSince(flagsNoticed) : null;
-  if (!changed) from = 0;
-  if (from < count || !changed) {
-    const grown = new Uint8Array(count);
-    if (from > 0) grown.set(flags.subarray(0, from));
+  // The places whose flags hold but for the notes changed: all but the notes added at the
+  // map's end since, or none when the changes are not known one by one.
+  const kept = changed ? flags.length : 0;
+  if (!changed || kept < seen.length) {
+    const grown = new Uint8Array(seen.length);
+    grown.set(flags.subarray(0, kept));
     flags = grown;
-    for (let position = from; position < count; position++)
+    for (let position = kept; position < seen.length; position++)
       flags[position] = flagsOf(seen[position]!);
   }
-  if (changed) {
-    for (const id of changed) {
-      const note = noteMap.get(id);
-      // A note gone or replaced has had `seen` made afresh; one added is past `from`.
-      const position = note ? seen.indexOf(note) : -1;
-      if (position >= 0 && position < from) flags[position] = flagsOf(note!);
-    }
+  for (const id of changed ?? []) {
+    const note = noteMap.get(id);
+    // A note gone or replaced has had `seen` made afresh; one added is past `kept`.
+    const position = note ? seen.indexOf(note) : -1;
+    if (position >= 0 && position < kept) flags[position] = flagsOf(note!);
   }
   flagsMade = seenMade;
-  flagsNoticed = noticed;
+  flagsNoticed = changesNoticed();
 }
 
 /**

@@ -1,7 +1,7 @@
 import { noteMap } from '../store/workingSet';
 import { boundedTags } from './bounds';
 import { changesNoticed, notesChangedSince } from './changes';
-import { isBinned, noteNotebook, noteReminder, noteTags } from './fields';
+import { holdsReminder, isBinned, noteNotebook, noteTags } from './fields';
 import type { NoteRecord } from './records';
 import { currentUser } from './user';
 
@@ -44,7 +44,7 @@ function shareOf(note: NoteRecord): Share | null {
   if (isBinned(note)) return null;
   const notebook = noteNotebook(note);
   const tags = boundedTags(noteTags(note));
-  const reminder = noteReminder(note) !== null;
+  const reminder = holdsReminder(note);
   if (tags.length === 0 && !reminder) return notebook;
   return { notebook, tags, reminder };
 }
@@ -57,8 +57,11 @@ function count(map: Map<string, number>, key: string, by: number): number {
 }
 
 function apply(tallies: State, share: Share, by: 1 | -1): void {
-  const { notebook, tags, reminder } =
-    typeof share === 'string' ? { notebook: share, tags: [], reminder: false } : share;
+  if (typeof share === 'string') {
+    count(tallies.perNotebook, share, by);
+    return;
+  }
+  const { notebook, tags, reminder } = share;
   if (notebook !== null) count(tallies.perNotebook, notebook, by);
   if (reminder) tallies.reminders += by;
   for (const tag of tags) {
@@ -108,13 +111,12 @@ function tallyAll(): State {
  * when the changes are not known one by one.
  */
 export function noteTallies(): NoteTallies {
-  const noticed = changesNoticed();
-  const changed = state && state.user === currentUser.sub ? notesChangedSince(state.noticed) : null;
+  const changed = state?.user === currentUser.sub ? notesChangedSince(state.noticed) : null;
   if (!state || !changed || (changed.size === 0 && noteMap.size !== state.held)) {
     state = tallyAll();
-  } else if (changed.size > 0) {
+  } else {
     for (const id of changed) retally(state, id);
-    state.noticed = noticed;
+    state.noticed = changesNoticed();
     state.held = noteMap.size;
   }
   state.sortedTags ??= [...state.tagNotes.keys()].sort(collator.compare);
