@@ -368,13 +368,29 @@ class OutAndInTest(DesktopTestCase):
         program.wait_page("!document.querySelector('.editor-panel')")
 
         # The archive holds the ride, in dark blue, with its lines and its picture.
-        click(self.device, "[...document.querySelectorAll('nav.side a, nav.side button')]"
-                       ".find(e => e.textContent.trim() === 'Archive')")
-        ride = program.wait_page("""(() => {
-          const c = document.querySelector('.main .card[aria-label="Bike ride"]');
-          const img = c?.querySelector('img.card-img');
-          return c && img?.naturalWidth ? [c.dataset.colour, c.textContent, img.naturalWidth] : null;
-        })()""", timeout=30)
+        archive = "[...document.querySelectorAll('nav.side a')].find(e => e.textContent.trim() === 'Archive')"
+        click(self.device, archive)
+        # A click that a busy machine lost is given again (once, and said), so that what fails
+        # below is the view and not the click.
+        try:
+            program.wait_page("location.hash === '#/archive'", timeout=10)
+        except AssertionError:
+            print(f"the Archive link's click did not take (at {program.evaluate('location.hash')!r}); clicking again")
+            click(self.device, archive)
+            program.wait_page("location.hash === '#/archive'")
+        try:
+            ride = program.wait_page("""(() => {
+              const c = document.querySelector('.main .card[aria-label="Bike ride"]');
+              const img = c?.querySelector('img.card-img');
+              return c && img?.naturalWidth ? [c.dataset.colour, c.textContent, img.naturalWidth] : null;
+            })()""", timeout=30)
+        except AssertionError:
+            shown = program.evaluate("""(() => [...document.querySelectorAll('.main .card')].map(c => {
+              const img = c.querySelector('img.card-img');
+              return [c.getAttribute('aria-label'), img && [img.getAttribute('src'), img.complete, img.naturalWidth]];
+            }))()""")
+            self.fail(f"the archive's ride with its picture never showed; its cards (label, [src, complete,"
+                      f" width]) were {shown!r}")
         self.assertEqual(ride[0], "darkblue")
         self.assertIn("Forty miles", ride[1])
         self.assertIn("Tea at the top", ride[1])
