@@ -641,11 +641,26 @@ def choose_in_file_dialog(before, path, what="the file dialog"):
         xdotool("key", "ctrl+a")
         xdotool("type", "--delay", "10", path)
         for _ in range(3):
-            xdotool("key", "Return")
-            if wait_gone(dialog, timeout=2):
+            if not press_in_dialog(dialog, "Return") or wait_gone(dialog, timeout=2):
                 return
     name = subprocess.run(["xdotool", "getwindowname", dialog], capture_output=True, text=True).stdout.strip()
     raise AssertionError(f"{what} ({name!r}) stayed open")
+
+
+def press_in_dialog(dialog, key):
+    """Presses the key in the dialog while it is open, and answers whether it was. A key pressed
+    again for a dialog that a busy machine was slow to close would otherwise reach the window
+    below it, where it can press the button that opened the dialog."""
+    if dialog not in visible_windows():
+        return False
+    try:
+        focused = subprocess.run(["xdotool", "windowfocus", "--sync", dialog], capture_output=True, timeout=10)
+    except subprocess.TimeoutExpired:
+        return True
+    # A dialog that cannot take the focus is going: the key would land elsewhere.
+    if focused.returncode == 0:
+        xdotool("key", key)
+    return True
 
 
 def wait_gone(window, timeout=1.0):

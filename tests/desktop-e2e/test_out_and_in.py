@@ -17,7 +17,7 @@ import uuid
 import zipfile
 
 from desktop_client import (TOASTS, DesktopTestCase, account_notes, bring_forward, button_named, choose_in_file_dialog, click,
-                            document_update, fresh_email, needs_private_namespace, push_document_note,
+                            document_update, fresh_email, needs_private_namespace, press_in_dialog, push_document_note,
                             push_notebook, service_file, small_png, visible_windows, wait_for, wait_gone, xdotool)
 
 CARD_TITLES = "[...document.querySelectorAll('.main .card')].map(c => c.getAttribute('aria-label'))"
@@ -84,8 +84,7 @@ def save_in_dialog(before, folder):
     xdotool("key", "Home")
     xdotool("type", "--delay", "10", folder + "/")
     for _ in range(10):
-        xdotool("key", "Return")
-        if wait_gone(dialog):
+        if not press_in_dialog(dialog, "Return") or wait_gone(dialog):
             return
     raise AssertionError("the save dialog stayed open")
 
