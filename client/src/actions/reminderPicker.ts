@@ -1,6 +1,5 @@
-import { holdsReminder } from '../model/fields';
 import type { NoteRecord, ReminderValue } from '../model/records';
-import { noteReminder, reminderTime } from '../model/fields';
+import { holdsReminder, noteReminder, reminderTime } from '../model/fields';
 import { setNoteField } from '../model/setters';
 import { el } from '../ui/el';
 import { when } from '../ui/formatDate';

@@ -61,12 +61,10 @@ function takeAt(at: number, note: NoteRecord): void {
 
 /**
  * Where the notes the model's notices named since the values were taken stand among them, when
- * those notices named notes only and the maps hold as many records as then: only those notes
- * can differ. Null when any other may have changed.
+ * those notices named notes only: for maps that hold as many records as then, for the same
+ * user, only those notes can differ. Null when any other may have changed.
  */
 function changedPlaces(): number[] | null {
-  if (!taken || noteMap.size !== notes.length || user !== currentUser.sub) return null;
-  if (notebookMap.size * PER_NOTEBOOK !== notebooks.length) return null;
   const changed = notesChangedSince(noticedThen);
   if (!changed) return null;
   const places: number[] = [];
@@ -89,8 +87,9 @@ export function listInputsUnchanged(): boolean {
   // No change noticed since: the records are the ones compared last, and the walk over every
   // note, the one cost of an unchanged redraw that grows with the notes, is skipped.
   if (changesNoticed() === noticedThen) return true;
-  // A few notes named since: theirs are the only values that can differ (a note being typed
-  // into is named with its preview, the edited time before it; see the model's notices).
+  // A few notes named since, over maps of the sizes checked above: theirs are the only values
+  // that can differ (a note being typed into is named with its preview, the edited time before
+  // it; see the model's notices).
   const places = changedPlaces();
   if (places) {
     if (places.every((at) => sameAt(at, notes[at]!))) {

@@ -71,6 +71,14 @@ function apply(tallies: State, share: Share, by: 1 | -1): void {
   }
 }
 
+/** Counts what the note adds, and keeps it to take back when the note changes. */
+function takeShare(tallies: State, note: NoteRecord): void {
+  const share = shareOf(note);
+  if (share === null) return;
+  apply(tallies, share, 1);
+  tallies.shares.set(note.id, share);
+}
+
 function retally(tallies: State, id: string): void {
   const before = tallies.shares.get(id);
   if (before !== undefined) {
@@ -78,10 +86,7 @@ function retally(tallies: State, id: string): void {
     tallies.shares.delete(id);
   }
   const note = noteMap.get(id);
-  const share = note ? shareOf(note) : null;
-  if (share === null) return;
-  apply(tallies, share, 1);
-  tallies.shares.set(id, share);
+  if (note) takeShare(tallies, note);
 }
 
 function tallyAll(): State {
@@ -95,12 +100,7 @@ function tallyAll(): State {
     reminders: 0,
     sortedTags: null,
   };
-  for (const note of noteMap.values()) {
-    const share = shareOf(note);
-    if (share === null) continue;
-    apply(tallies, share, 1);
-    tallies.shares.set(note.id, share);
-  }
+  for (const note of noteMap.values()) takeShare(tallies, note);
   return tallies;
 }
 
