@@ -365,8 +365,14 @@ function growTail(drawn: DrawnBlock, tail: Element): void {
   }
 }
 
-const sameElements = (a: readonly Element[], b: readonly Element[]): boolean =>
-  a.length === b.length && a.every((element, index) => element === b[index]);
+/**
+ * Whether the block holds these very elements as it did: a card is one element wherever it is
+ * shown, so another view's block may have taken it since (the Reminders view takes the cards of
+ * notes that the Notes view shows too), and the block must then be filled again.
+ */
+const holdsElements = (block: Element, held: readonly Element[], b: readonly Element[]): boolean =>
+  held.length === b.length &&
+  held.every((element, index) => element === b[index] && element.parentNode === block);
 
 /** The block of the last drawing per place in the list, kept while it shows the same cards. */
 const blocks = new Map<string, DrawnBlock>();
@@ -397,7 +403,7 @@ export function drawCards(notes: readonly NoteRecord[], place = 'all', prune = t
     // The same block takes the new cards: only what changed moves, so a note coming in at
     // the top of a long list costs the web view the top of it, not every card and slot again.
     drawn = last;
-    changed = !sameElements(drawn.elements, elements);
+    changed = !holdsElements(drawn.block, drawn.elements, elements);
     if (changed) placeChildren(drawn.block, elements);
     drawn.elements = elements;
     drawn.search = search;

@@ -219,6 +219,29 @@ describe('redrawing', () => {
     ]);
   });
 
+  it.each<[ViewSpec, string]>([
+    // Due at the same time: in the order the notes came.
+    [{ kind: 'reminders' }, 'cards a,c'],
+    [{ kind: 'shared' }, 'cards c,a'],
+  ])(
+    'shows every card of the Notes view again after the %j view showed some of them',
+    (other, shown) => {
+      const reminder = { reminder: { at: '2030-01-01T10:00:00Z', repeat: 'none' } };
+      const people = [person('ann', 'Ann')];
+      titled('a', { f: reminder, u: { pinned: true }, people });
+      titled('b', { u: { pinned: true } });
+      titled('c', { f: reminder, people });
+      titled('d');
+      show({ kind: 'notes' });
+      const notes = outline();
+      show(other);
+      expect(outline().at(-1)).toBe(shown);
+      show({ kind: 'notes' });
+      expect(outline()).toEqual(notes);
+      expect(notes.slice(2)).toEqual(['## Pinned', 'cards b,a', '## Others', 'cards d,c']);
+    },
+  );
+
   it('rebuilds cards when the search, the notebook name or the address changes', () => {
     sketchNotebook('nb', 'Home');
     const note = titled('milk', { f: { notebook: 'nb' } });
